@@ -1,0 +1,93 @@
+#include "update/digest.hpp"
+
+#include "platform/sha256.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace torvane {
+
+std::string hex_lower(std::span<const std::uint8_t> bytes)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text(bytes.size() * 2, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        text[2 * i] = digits[bytes[i] >> 4];
+        text[2 * i + 1] = digits[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
+Sha256Digest sha256_bytes(std::string_view bytes)
+{
+    platform::Sha256 hasher;
+    hasher.update(bytes);
+    return hasher.finish();
+}
+
+Result<Sha256Digest> sha256_of_handle(platform::FileHandle& file)
+{
+    std::vector<std::uint8_t> buffer(hash_read_size);
+    platform::Sha256 hasher;
+    for (;;) {
+        std::size_t got = TRY(file.read(buffer));
+        if (got == 0)
+            break;
+        hasher.update(std::span(buffer.data(), got));
+    }
+    return hasher.finish();
+}
+
+Result<std::string> sha256_file_hex(const std::filesystem::path& path)
+{
+    platform::FileHandle file = TRY(platform::FileHandle::open_for_reading(path));
+    Sha256Digest digest = TRY(sha256_of_handle(file));
+    return hex_lower(digest);
+}
+
+namespace {
+
+// Tables instead of comparisons: digests are random digits, on which branches mispredict, and a
+// 30,000-entry list has four million of them.
+struct CharTables {
+    bool lower_hex[256] = {};
+    char lower[256] = {};
+    constexpr CharTables()
+    {
+        for (int c = 0; c < 256; ++c) {
+            lower_hex[c] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+            lower[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+    }
+};
+constexpr CharTables tables;
+
+char lower_ascii(char c) { return tables.lower[static_cast<unsigned char>(c)]; }
+
+} // namespace
+
+bool is_lower_hex(std::string_view text, std::size_t length)
+{
+    if (text.size() != length)
+        return false;
+    bool all = true;
+    for (char c : text)
+        all &= tables.lower_hex[static_cast<unsigned char>(c)];
+    return all;
+}
+
+std::string ascii_lower(std::string_view text)
+{
+    std::string lowered(text);
+    for (char& c : lowered)
+        c = lower_ascii(c);
+    return lowered;
+}
+
+bool equals_ascii_case_insensitive(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower_ascii(x) == lower_ascii(y); });
+}
+
+} // namespace torvane
