@@ -37,10 +37,10 @@ std::vector<ShapedGlyph> shape_glyphs(const Font& font, std::string_view text, F
     if (text.empty())
         return glyphs;
 
-    // One buffer per thread, emptied between runs, so shaping does not allocate once warm.
-    thread_local std::unique_ptr<hb_buffer_t, BufferDeleter> buffer(hb_buffer_create());
+    // A buffer of this call: texts are shaped once and kept, and a thread_local buffer would
+    // outlive its storage on threads that end under MinGW-w64's emulated thread-local storage.
+    std::unique_ptr<hb_buffer_t, BufferDeleter> buffer(hb_buffer_create());
     hb_buffer_t* buf = buffer.get();
-    hb_buffer_clear_contents(buf);
     // Each character's cluster is its byte offset in the text.
     hb_buffer_add_utf8(buf, text.data(), int(text.size()), 0, int(text.size()));
     hb_buffer_guess_segment_properties(buf);

@@ -64,10 +64,10 @@ int run_window(const std::filesystem::path& base_dir, bool test_flag)
     decoding.join();
 
     // The state is built here, before the window, not on a thread beside the window's creation:
-    // built that way it corrupted Torvane.exe's heap under Wine at 192 dpi. With this MinGW-w64
-    // toolchain a thread_local object's destructor runs on storage already freed when its thread
-    // ends, and building the state shapes text on the building thread (render/shaping.cpp keeps a
-    // thread_local buffer, as update/digest.cpp does).
+    // built that way it corrupted Torvane.exe's heap under Wine at 192 dpi, when shaping still
+    // kept a thread_local buffer (with MinGW-w64's emulated thread-local storage such an object's
+    // destructor runs on storage already freed when its thread ends; no thread_local object with
+    // a destructor is linked into Torvane.exe now, which its build checks).
     WindowContext context;
     context.state.emplace(build_app_state(system_scale, base_dir, test_flag, std::move(images)));
 

@@ -3,7 +3,7 @@
 #include "platform/sha256.hpp"
 #include "platform/text.hpp"
 
-#include <vector>
+#include <memory>
 
 namespace torvane {
 
@@ -27,15 +27,18 @@ Sha256Digest sha256_bytes(std::string_view bytes)
 
 Result<Sha256Digest> sha256_of_handle(platform::FileHandle& file)
 {
-    // One buffer per thread, reused for every file: zero-filling a fresh 1 MiB for each of many
-    // small files would cost more than hashing them.
-    thread_local std::vector<std::uint8_t> buffer(hash_read_size);
+    // A buffer of this call, left unfilled: zero-filling 1 MiB for each of many small files would
+    // cost more than hashing them. Not a thread_local: the asset workers' threads end when their
+    // pool is joined, and with MinGW-w64's emulated thread-local storage a thread's storage can be
+    // freed before its thread_local destructors run.
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(hash_read_size);
+    std::span<std::uint8_t> pieces(buffer.get(), hash_read_size);
     platform::Sha256 hasher;
     for (;;) {
-        std::size_t got = TRY(file.read(buffer));
+        std::size_t got = TRY(file.read(pieces));
         if (got == 0)
             break;
-        hasher.update(std::span(buffer.data(), got));
+        hasher.update(pieces.first(got));
     }
     return hasher.finish();
 }

@@ -25,6 +25,7 @@ target_include_directories(torvane_windows_e2e_launcher PRIVATE ${CMAKE_SOURCE_D
 target_link_libraries(torvane_windows_e2e_launcher PRIVATE torvane_app)
 set_target_properties(torvane_windows_e2e_launcher PROPERTIES OUTPUT_NAME Torvane
                       RUNTIME_OUTPUT_DIRECTORY ${torvane_windows_e2e_dir})
+torvane_check_thread_locals(torvane_windows_e2e_launcher)
 
 set(TORVANE_WINDOWS_E2E_LAUNCHER ${torvane_windows_e2e_dir}/Torvane.exe)
 set(TORVANE_WINDOWS_E2E_CA ${torvane_windows_e2e_dir}/test-ca.pem)

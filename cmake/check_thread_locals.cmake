@@ -1,0 +1,30 @@
+# Reads a GNU ld link map (MAP) and fails when an archive member was linked in to satisfy a
+# reference to __cxa_thread_atexit: some object registered a thread_local destructor.
+file(STRINGS "${MAP}" lines)
+set(member "")
+set(found "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^Memory Configuration" OR line MATCHES "^Discarded input sections")
+    break()
+  endif()
+  # An included member is named at the start of a line, the reference that pulled it after it
+  # on the same line or, when the name is long, on the next.
+  if(line MATCHES "^[^ ].*\\(atexit_thread\\.o\\)")
+    string(STRIP "${line}" member)
+    if(line MATCHES "__cxa_thread_atexit")
+      list(APPEND found "${member}")
+      set(member "")
+    endif()
+  elseif(member)
+    if(line MATCHES "__cxa_thread_atexit")
+      string(STRIP "${line}" reason)
+      list(APPEND found "${member} <- ${reason}")
+    endif()
+    set(member "")
+  endif()
+endforeach()
+if(found)
+  list(JOIN found "\n  " text)
+  message(FATAL_ERROR "a thread_local object with a destructor is linked in (its storage can be "
+                      "freed before the destructor runs when its thread ends):\n  ${text}")
+endif()
