@@ -64,7 +64,9 @@ public:
     // Fails with http_body_closed_early_text when the connection closes before the body is whole,
     // and with "timed out reading response" when no byte arrives within the read time-out or when,
     // over a span of waiting as long as the read time-out, fewer than 1,024 bytes a second arrive
-    // on average (the whole response counts, from the moment its connection stood).
+    // on average (the whole response counts, from the moment its connection stood). Trailer
+    // lines after a chunked body count as no bytes received; with the headers they may hold 300 KiB,
+    // and more fails the body with "response headers and trailers larger than 307200 bytes".
     Result<std::size_t> read(std::span<char> buffer);
     // Reads until the end of the body or until limit bytes have been read, whichever comes first.
     Result<std::string> read_up_to(std::size_t limit);

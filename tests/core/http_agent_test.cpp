@@ -454,6 +454,47 @@ TEST(HttpAgentReplies, RepliesWithoutAStatusLineAreBadStatus)
     }
 }
 
+TEST(HttpAgentReplies, TrailersWithoutEndAfterAWholeBodyEndTheTransfer)
+{
+    const std::string reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n";
+    const std::string line = "X-Trailer: " + std::string(87, 't') + "\r\n"; // 100 bytes
+    std::string lines;
+    for (int i = 0; i < 160; ++i)
+        lines += line;
+    constexpr std::uint64_t header_bound = 300 * 1024;
+    struct Case {
+        const char* name;
+        test::RawTlsReplyServer::EndlessTail tail;
+        std::string error;
+    };
+    const Case cases[] = {
+        // Far more than the bound on headers and trailers, as fast as the client takes them.
+        {"at full speed", {lines, 0ms, 64 * 1024 * 1024}, "response headers and trailers larger than 307200 bytes"},
+        // 4,000 bytes a second, above the least rate, for ten seconds: trailers are no progress.
+        {"slowly", {line, 25ms, 40'000}, "timed out reading response"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RawTlsReplyServer server({reply}, c.tail);
+        {
+            auto agent = http_agent(10, 1, server.ca_pem());
+            ASSERT_TRUE(agent) << agent.error();
+            auto response = agent->get(server.url("/current.pmx"));
+            ASSERT_TRUE(response) << response.error().text;
+            auto body = response->read_up_to(1000);
+            ASSERT_FALSE(body) << *body;
+            EXPECT_EQ(body.error(), c.error);
+        }
+        // The client gave up while the server still had trailers to send: it never took them all.
+        // At full speed it took more than the bound (the bound ended it); slowly, less (the time-out did).
+        EXPECT_LT(server.tail_bytes(), c.tail.most_bytes);
+        if (c.tail.pause == 0ms)
+            EXPECT_GT(server.tail_bytes(), header_bound);
+        else
+            EXPECT_LT(server.tail_bytes(), header_bound);
+    }
+}
+
 TEST(HttpAgentReplies, BytesPastTheEndOfABodyKeepItsConnectionOutOfThePool)
 {
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n";
