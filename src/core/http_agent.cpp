@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -178,13 +179,12 @@ struct HttpTransfer {
     std::optional<Clock::time_point> last_activity; // none until the connection stands
     char error_buffer[CURL_ERROR_SIZE] = {};
 
-    // Bytes received (headers and body, not trailers) and the time spent waiting for them in
-    // pump(), the clock of the least receiving rate: time the reader spends elsewhere is not the
-    // server's.
-    std::uint64_t received = 0;
+    // The time spent waiting for bytes in pump(), the clock of the least receiving rate: time the
+    // reader spends elsewhere is not the server's.
     Clock::duration waited {0};
     ReceiveRateWatch rate_watch;
-    // Set when the connection stood during the last step, with the count at that moment.
+    // Set when the connection stood during the last step, with the agent's received count at that
+    // moment.
     bool connection_stood = false;
     std::uint64_t received_at_connection = 0;
 
@@ -313,6 +313,12 @@ struct HttpAgentState {
     std::mutex pool_mutex;
     std::vector<std::unique_ptr<HttpTransfer>> idle;
 
+    // Bytes received by all of the agent's transfers, headers and bodies (not trailers): they
+    // share one line, and the least receiving rate holds for what it brings in all. A transfer
+    // watches this count over its own waiting time, so bytes that others receive while its reader
+    // is busy elsewhere count as well: the line was not idle.
+    std::atomic<std::uint64_t> received {0};
+
     HttpAgentState() = default;
     HttpAgentState(const HttpAgentState&) = delete;
     HttpAgentState& operator=(const HttpAgentState&) = delete;
@@ -429,8 +435,10 @@ struct HttpAgentState {
     }
 
     // Runs the transfer until ready() holds or it ends. Fails with timed_out_text when, after the
-    // connection stood, no byte came for the read time-out, or fewer than
-    // least_receive_bytes_per_second on average over a span of waiting as long as the read time-out.
+    // connection stood, no byte came for the read time-out, or when over a span of its waiting as
+    // long as the read time-out the agent's transfers together received fewer than
+    // least_receive_bytes_per_second on average. The agent's count includes this transfer's, so a
+    // transfer cut is always itself below that rate.
     template <class Ready>
     Status pump(HttpTransfer& t, Ready ready) const
     {
@@ -459,7 +467,7 @@ struct HttpAgentState {
             }
             if (t.done)
                 return {};
-            if (t.rate_watch.too_slow(t.waited, t.received))
+            if (t.rate_watch.too_slow(t.waited, received.load(std::memory_order_relaxed)))
                 return failure(timed_out_text);
             if (ready())
                 return {};
@@ -493,7 +501,7 @@ std::size_t HttpTransfer::on_header(char* data, std::size_t size, std::size_t co
     }
     std::string_view line(data, length);
     t.last_activity = Clock::now();
-    t.received += length;
+    t.agent->received.fetch_add(length, std::memory_order_relaxed);
     if (line.starts_with("HTTP/")) {
         // A new header block: an interim 1xx answer or the final response.
         t.headers.clear();
@@ -524,7 +532,7 @@ std::size_t HttpTransfer::on_body(char* data, std::size_t size, std::size_t coun
     }
     t.body.append(data, size * count);
     t.last_activity = Clock::now();
-    t.received += size * count;
+    t.agent->received.fetch_add(size * count, std::memory_order_relaxed);
     return size * count;
 }
 
@@ -534,7 +542,7 @@ int HttpTransfer::on_connected(void* user, char*, char*, int, int)
     t.connected = true;
     t.last_activity = Clock::now();
     t.connection_stood = true;
-    t.received_at_connection = t.received;
+    t.received_at_connection = t.agent->received.load(std::memory_order_relaxed);
     return CURL_PREREQFUNC_OK;
 }
 
