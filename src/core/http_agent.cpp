@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,13 @@ constexpr std::size_t max_idle_connections = 100;
 constexpr std::size_t max_idle_per_origin = 1;
 
 constexpr const char timed_out_text[] = "timed out reading response";
+
+// Most bytes of one response's header lines and trailer lines together: libcurl's own bound on a
+// response's headers (300 KiB, its MAX_HTTP_RESP_HEADER_SIZE), which trailer lines after a chunked
+// body's last chunk escape. libcurl keeps every line it hands over, so a server sending trailers
+// without end would otherwise fill the memory.
+constexpr std::size_t header_bytes_limit = 300 * 1024;
+constexpr const char header_bytes_text[] = "response headers and trailers larger than 307200 bytes";
 
 std::string_view trim_http_space(std::string_view text)
 {
@@ -161,6 +169,7 @@ struct HttpTransfer {
     int status = 0;
     bool headers_done = false;
     std::vector<std::pair<std::string, std::string>> headers;
+    std::size_t header_bytes = 0; // of every header and trailer line of the response so far
     std::string body; // received, not yet read; bytes before body_start are consumed
     std::size_t body_start = 0;
     bool paused = false;
@@ -170,12 +179,12 @@ struct HttpTransfer {
     std::optional<Clock::time_point> last_activity; // none until the connection stands
     char error_buffer[CURL_ERROR_SIZE] = {};
 
-    // Bytes received (headers and body) and the time spent waiting for them in pump(), the clock
-    // of the least receiving rate: time the reader spends elsewhere is not the server's.
-    std::uint64_t received = 0;
+    // The time spent waiting for bytes in pump(), the clock of the least receiving rate: time the
+    // reader spends elsewhere is not the server's.
     Clock::duration waited {0};
     ReceiveRateWatch rate_watch;
-    // Set when the connection stood during the last step, with the count at that moment.
+    // Set when the connection stood during the last step, with the agent's received count at that
+    // moment.
     bool connection_stood = false;
     std::uint64_t received_at_connection = 0;
 
@@ -232,6 +241,7 @@ struct HttpTransfer {
         status = 0;
         headers_done = false;
         headers.clear();
+        header_bytes = 0;
         body.clear();
         body_start = 0;
         paused = false;
@@ -250,66 +260,18 @@ struct HttpTransfer {
         }
     }
 
-    static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user)
-    {
-        auto& t = *static_cast<HttpTransfer*>(user);
-        std::size_t length = size * count;
-        std::string_view line(data, length);
-        t.last_activity = Clock::now();
-        t.received += length;
-        if (line.starts_with("HTTP/")) {
-            // A new header block: an interim 1xx answer or the final response.
-            t.headers.clear();
-            t.headers_done = false;
-            std::size_t space = line.find(' ');
-            t.status = 0;
-            for (std::size_t i = space == std::string_view::npos ? line.size() : space + 1;
-                 i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
-                t.status = t.status * 10 + (line[i] - '0');
-        } else if (t.headers_done) {
-            // Trailers after a chunked body: not part of the response's headers.
-        } else if (trim_http_space(line).empty()) {
-            t.headers_done = t.status >= 200;
-        } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-            t.headers.emplace_back(std::string(trim_http_space(line.substr(0, colon))),
-                                   std::string(trim_http_space(line.substr(colon + 1))));
-        }
-        return length;
-    }
-
-    static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
-    {
-        auto& t = *static_cast<HttpTransfer*>(user);
-        if (t.buffered() >= body_buffer_limit) {
-            t.paused = true;
-            return CURL_WRITEFUNC_PAUSE;
-        }
-        if (t.body_start > 0) {
-            t.body.erase(0, t.body_start);
-            t.body_start = 0;
-        }
-        t.body.append(data, size * count);
-        t.last_activity = Clock::now();
-        t.received += size * count;
-        return size * count;
-    }
-
+    static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user);
+    static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user);
     // Called once the connection stands, before each request is sent: the read time-out and the
     // least receiving rate run from here.
-    static int on_connected(void* user, char*, char*, int, int)
-    {
-        auto& t = *static_cast<HttpTransfer*>(user);
-        t.connected = true;
-        t.last_activity = Clock::now();
-        t.connection_stood = true;
-        t.received_at_connection = t.received;
-        return CURL_PREREQFUNC_OK;
-    }
+    static int on_connected(void* user, char*, char*, int, int);
 
     std::string curl_message() const
     {
         if (peer_refusal)
             return *peer_refusal;
+        if (header_bytes > header_bytes_limit)
+            return header_bytes_text;
         return error_buffer[0] ? error_buffer : curl_easy_strerror(result);
     }
 
@@ -350,6 +312,12 @@ struct HttpAgentState {
 
     std::mutex pool_mutex;
     std::vector<std::unique_ptr<HttpTransfer>> idle;
+
+    // Bytes received by all of the agent's transfers, headers and bodies (not trailers): they
+    // share one line, and the least receiving rate holds for what it brings in all. A transfer
+    // watches this count over its own waiting time, so bytes that others receive while its reader
+    // is busy elsewhere count as well: the line was not idle.
+    std::atomic<std::uint64_t> received {0};
 
     HttpAgentState() = default;
     HttpAgentState(const HttpAgentState&) = delete;
@@ -467,8 +435,10 @@ struct HttpAgentState {
     }
 
     // Runs the transfer until ready() holds or it ends. Fails with timed_out_text when, after the
-    // connection stood, no byte came for the read time-out, or fewer than
-    // least_receive_bytes_per_second on average over a span of waiting as long as the read time-out.
+    // connection stood, no byte came for the read time-out, or when over a span of its waiting as
+    // long as the read time-out the agent's transfers together received fewer than
+    // least_receive_bytes_per_second on average. The agent's count includes this transfer's, so a
+    // transfer cut is always itself below that rate.
     template <class Ready>
     Status pump(HttpTransfer& t, Ready ready) const
     {
@@ -497,7 +467,7 @@ struct HttpAgentState {
             }
             if (t.done)
                 return {};
-            if (t.rate_watch.too_slow(t.waited, t.received))
+            if (t.rate_watch.too_slow(t.waited, received.load(std::memory_order_relaxed)))
                 return failure(timed_out_text);
             if (ready())
                 return {};
@@ -513,6 +483,68 @@ struct HttpAgentState {
         }
     }
 };
+
+std::size_t HttpTransfer::on_header(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& t = *static_cast<HttpTransfer*>(user);
+    std::size_t length = size * count;
+    // A line past the bound ends the transfer (a short count makes curl fail it) before curl keeps
+    // more of them.
+    t.header_bytes += length;
+    if (t.header_bytes > header_bytes_limit)
+        return 0;
+    if (t.headers_done) {
+        // A trailer line after a chunked body's last chunk: not part of the response's headers,
+        // and no sign of progress for the read time-out or the least rate, which end a server
+        // that keeps sending them.
+        return length;
+    }
+    std::string_view line(data, length);
+    t.last_activity = Clock::now();
+    t.agent->received.fetch_add(length, std::memory_order_relaxed);
+    if (line.starts_with("HTTP/")) {
+        // A new header block: an interim 1xx answer or the final response.
+        t.headers.clear();
+        std::size_t space = line.find(' ');
+        t.status = 0;
+        for (std::size_t i = space == std::string_view::npos ? line.size() : space + 1;
+             i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+            t.status = t.status * 10 + (line[i] - '0');
+    } else if (trim_http_space(line).empty()) {
+        t.headers_done = t.status >= 200;
+    } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+        t.headers.emplace_back(std::string(trim_http_space(line.substr(0, colon))),
+                               std::string(trim_http_space(line.substr(colon + 1))));
+    }
+    return length;
+}
+
+std::size_t HttpTransfer::on_body(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& t = *static_cast<HttpTransfer*>(user);
+    if (t.buffered() >= body_buffer_limit) {
+        t.paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    if (t.body_start > 0) {
+        t.body.erase(0, t.body_start);
+        t.body_start = 0;
+    }
+    t.body.append(data, size * count);
+    t.last_activity = Clock::now();
+    t.agent->received.fetch_add(size * count, std::memory_order_relaxed);
+    return size * count;
+}
+
+int HttpTransfer::on_connected(void* user, char*, char*, int, int)
+{
+    auto& t = *static_cast<HttpTransfer*>(user);
+    t.connected = true;
+    t.last_activity = Clock::now();
+    t.connection_stood = true;
+    t.received_at_connection = t.agent->received.load(std::memory_order_relaxed);
+    return CURL_PREREQFUNC_OK;
+}
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The least receiving rate of a transfer: too slow when, over any span of its waiting time as long
 // as the window, it received fewer bytes than the rate times the window. A drip of one byte now and
-// then keeps every single read inside a read time-out, yet never finishes; this ends it.
+// then keeps every single read inside a read time-out, yet never finishes; this ends it. The count
+// watched may be more than the transfer's own: the HTTP agent gives every transfer the count of
+// all its transfers together, which share one line.
 #pragma once
 
 #include <chrono>
@@ -9,7 +11,12 @@
 
 namespace torvane {
 
-// The rate below which a transfer fails, averaged over a span as long as its read time-out.
+// The rate below which a transfer fails, averaged over a span as long as its read time-out, counting
+// what all transfers of its agent receive in that span. The parallel downloads of an install share
+// the player's line: twelve of them on 8,400 bytes a second get 700 each, yet the line brings eight
+// times this rate, so none is cut. A transfer alone on its agent (the self-update at 900 bytes a
+// second), or one server dripping while the others are done or idle, stays below it and ends after
+// about one read time-out of such waiting.
 inline constexpr std::uint64_t least_receive_bytes_per_second = 1024;
 
 class ReceiveRateWatch {

@@ -1,6 +1,7 @@
 #include "core/http_agent.hpp"
 #include "support/plain_http_server.hpp"
 #include "support/raw_tls_server.hpp"
+#include "support/shared_line.hpp"
 #include "support/tls_test_server.hpp"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,13 @@ protected:
                                          return sink.write(body->data() + offset, n);
                                      });
         });
+        // /shared/<size> and /lone/<size>: a body of that size sent through a line that all
+        // requests of the route share, 8,400 or 900 bytes a second in all.
+        routes.Get(R"(/(shared|lone)/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+            auto body = std::make_shared<const std::string>(pattern(std::stoul(req.matches[2])));
+            test::SharedLine& line = req.matches[1] == "shared" ? shared_line_ : lone_line_;
+            res.set_content_provider(body->size(), "application/octet-stream", line.provider(body));
+        });
         routes.Get(R"(/big/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
             std::size_t seed = std::stoul(req.matches[1]);
             res.set_content(pattern(200000 + seed * 1000, seed), "application/octet-stream");
@@ -156,6 +164,8 @@ protected:
         return body ? *body : "erro: " + body.error();
     }
 
+    test::SharedLine shared_line_ {8400};
+    test::SharedLine lone_line_ {900};
     test::TlsTestServer server_;
 };
 
@@ -258,6 +268,42 @@ TEST_F(HttpAgentTest, ASlowBodyAboveTheLeastRateIsReadWhole)
     auto body = response->read_up_to(100000);
     ASSERT_TRUE(body) << body.error();
     EXPECT_TRUE(*body == pattern(24000));
+}
+
+TEST_F(HttpAgentTest, TheLeastRateHoldsForWhatTheAgentsTransfersReceiveTogether)
+{
+    struct Transfer {
+        std::string path;
+        std::size_t size;   // of the body served
+        std::string result; // "inteiro" for the whole body, else the error
+    };
+    struct Case {
+        const char* name;
+        std::vector<Transfer> transfers; // at once, each on a thread of its own
+    };
+    const std::string timed_out = "erro: timed out reading response";
+    const Case cases[] = {
+        // 700 bytes a second each, below the least rate, for six seconds: three read time-outs.
+        {"twelve transfers sharing 8,400 bytes a second", std::vector<Transfer>(12, {"/shared/4200", 4200, "inteiro"})},
+        {"one transfer alone at 900 bytes a second", {{"/lone/5400", 5400, timed_out}}},
+        // The other transfer fills the line for a second; then the drip is alone.
+        {"a drip beside a transfer that ends", {{"/paced/40/1/300", 40, timed_out}, {"/shared/8400", 8400, "inteiro"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpAgent a = agent(2);
+        std::vector<std::string> results(c.transfers.size());
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < c.transfers.size(); ++i)
+            threads.emplace_back([&, i] {
+                std::string body = fetch(a, server_.url(c.transfers[i].path));
+                results[i] = body.starts_with("erro: ") ? body : body == pattern(c.transfers[i].size) ? "inteiro" : "outro corpo";
+            });
+        for (auto& thread : threads)
+            thread.join();
+        for (std::size_t i = 0; i < c.transfers.size(); ++i)
+            EXPECT_EQ(results[i], c.transfers[i].result) << c.transfers[i].path;
+    }
 }
 
 TEST_F(HttpAgentTest, AResponseThatDoesNotComeFailsAfterTheReadTimeOut)
@@ -451,6 +497,47 @@ TEST(HttpAgentReplies, RepliesWithoutAStatusLineAreBadStatus)
         ASSERT_FALSE(response);
         EXPECT_EQ(response.error().kind, HttpError::Kind::Transport);
         EXPECT_TRUE(response.error().text.starts_with(server.url("/x") + ": " + c.kind)) << response.error().text;
+    }
+}
+
+TEST(HttpAgentReplies, TrailersWithoutEndAfterAWholeBodyEndTheTransfer)
+{
+    const std::string reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n";
+    const std::string line = "X-Trailer: " + std::string(87, 't') + "\r\n"; // 100 bytes
+    std::string lines;
+    for (int i = 0; i < 160; ++i)
+        lines += line;
+    constexpr std::uint64_t header_bound = 300 * 1024;
+    struct Case {
+        const char* name;
+        test::RawTlsReplyServer::EndlessTail tail;
+        std::string error;
+    };
+    const Case cases[] = {
+        // Far more than the bound on headers and trailers, as fast as the client takes them.
+        {"at full speed", {lines, 0ms, 64 * 1024 * 1024}, "response headers and trailers larger than 307200 bytes"},
+        // 4,000 bytes a second, above the least rate, for ten seconds: trailers are no progress.
+        {"slowly", {line, 25ms, 40'000}, "timed out reading response"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RawTlsReplyServer server({reply}, c.tail);
+        {
+            auto agent = http_agent(10, 1, server.ca_pem());
+            ASSERT_TRUE(agent) << agent.error();
+            auto response = agent->get(server.url("/current.pmx"));
+            ASSERT_TRUE(response) << response.error().text;
+            auto body = response->read_up_to(1000);
+            ASSERT_FALSE(body) << *body;
+            EXPECT_EQ(body.error(), c.error);
+        }
+        // The client gave up while the server still had trailers to send: it never took them all.
+        // At full speed it took more than the bound (the bound ended it); slowly, less (the time-out did).
+        EXPECT_LT(server.tail_bytes(), c.tail.most_bytes);
+        if (c.tail.pause == 0ms)
+            EXPECT_GT(server.tail_bytes(), header_bound);
+        else
+            EXPECT_LT(server.tail_bytes(), header_bound);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -56,6 +57,17 @@ RawTlsReplyServer::RawTlsReplyServer(std::string reply)
 RawTlsReplyServer::RawTlsReplyServer(std::vector<std::string> pieces, Connection connection, std::string held_back)
     : certificates_(make_test_certificates()), pieces_(std::move(pieces)), connection_(connection),
       held_back_(std::move(held_back))
+{
+    start();
+}
+
+RawTlsReplyServer::RawTlsReplyServer(std::vector<std::string> pieces, EndlessTail tail)
+    : certificates_(make_test_certificates()), pieces_(std::move(pieces)), tail_(std::move(tail))
+{
+    start();
+}
+
+void RawTlsReplyServer::start()
 {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
@@ -127,12 +139,37 @@ void RawTlsReplyServer::serve()
                 for (const std::string& piece : pieces_)
                     SSL_write(ssl.get(), piece.data(), static_cast<int>(piece.size()));
                 ++replies_;
+                if (tail_)
+                    write_tail(ssl.get(), connection);
                 open = open && connection_ == Connection::KeepOpen;
             }
             SSL_shutdown(ssl.get());
         }
         ssl.reset();
         ::close(connection);
+    }
+}
+
+void RawTlsReplyServer::write_tail(SSL* ssl, int connection)
+{
+    // A write waits at most this long for the client to take bytes, so that stopping the server
+    // never waits on a client that neither reads nor closes.
+    timeval wait {0, 100'000};
+    ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    const std::string& piece = tail_->piece;
+    while (!stopping_ && tail_bytes_ < tail_->most_bytes) {
+        if (tail_->pause.count() > 0) {
+            pollfd closed {connection, POLLIN, 0}; // the client's close, or more of its bytes
+            if (::poll(&closed, 1, static_cast<int>(tail_->pause.count())) > 0)
+                break;
+        }
+        int written = 0;
+        while (!stopping_ && (written = SSL_write(ssl, piece.data(), static_cast<int>(piece.size()))) <= 0
+               && SSL_get_error(ssl, written) == SSL_ERROR_WANT_WRITE) {
+        }
+        if (written <= 0)
+            break; // the client closed the connection
+        tail_bytes_ += static_cast<std::uint64_t>(written);
     }
 }
 

@@ -7,10 +7,15 @@
 #include "support/tls_test_server.hpp"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+struct ssl_st;
 
 namespace torvane::test {
 
@@ -22,6 +27,15 @@ public:
     // server sent late would arrive: after the client's next request.
     enum class Connection { Close, KeepOpen };
     RawTlsReplyServer(std::vector<std::string> pieces, Connection connection, std::string held_back = {});
+    // After each reply, the piece again and again, the pause apart, until the client closes the
+    // connection or most_bytes of it have gone: a reply that does not end, for all a client can
+    // tell. The connection closes after it.
+    struct EndlessTail {
+        std::string piece;
+        std::chrono::milliseconds pause {0};
+        std::uint64_t most_bytes = 0;
+    };
+    RawTlsReplyServer(std::vector<std::string> pieces, EndlessTail tail);
     ~RawTlsReplyServer();
     RawTlsReplyServer(const RawTlsReplyServer&) = delete;
     RawTlsReplyServer& operator=(const RawTlsReplyServer&) = delete;
@@ -31,15 +45,22 @@ public:
     const std::string& ca_pem() const { return certificates_.ca_pem; }
     // Replies written whole so far, on every connection.
     int replies() const { return replies_.load(); }
+    // Bytes of the endless tail written so far, on every connection.
+    std::uint64_t tail_bytes() const { return tail_bytes_.load(); }
 
 private:
+    // Listens on a free port and starts serving, once every setting is in place.
+    void start();
     void serve();
+    void write_tail(ssl_st* ssl, int connection);
 
     TestCertificates certificates_;
     std::vector<std::string> pieces_;
     Connection connection_ = Connection::Close;
     std::string held_back_;
+    std::optional<EndlessTail> tail_;
     std::atomic<int> replies_ = 0;
+    std::atomic<std::uint64_t> tail_bytes_ = 0;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_ = false;

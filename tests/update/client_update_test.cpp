@@ -5,6 +5,7 @@
 #include "release_keys.hpp"
 #include "release_service.hpp"
 #include "support/sample_client.hpp"
+#include "support/shared_line.hpp"
 #include "support/tls_test_server.hpp"
 #include "update/asset_workers.hpp"
 #include "update/install_folders.hpp"
@@ -328,6 +329,39 @@ TEST_F(ClientUpdateTest, CancelDuringTheDownloadLeavesTheActiveReleaseAlone)
     EXPECT_EQ(resolve_active_release(game_.path()), game_.path() / "Versions" / first.release_id);
     EXPECT_TRUE(unfinished_files(game_.path()).empty());
     EXPECT_FALSE(fs::exists(game_.path() / "Versions" / second.release_id / "release.pmx"));
+}
+
+TEST_F(ClientUpdateTest, AnInstallWhoseDownloadsShareASlowLineCompletes)
+{
+    // Twelve blobs of 4,200 bytes besides the small files. The service's files go through one line
+    // of 8,400 bytes a second that every request shares: twelve downloads at once get 700 bytes a
+    // second each, below the least rate, for six seconds, three of the read time-outs below.
+    test::write_sample_client(client_.path());
+    for (unsigned seed = 1; seed <= 12; ++seed)
+        test::write_asset_blob(client_.path(), test::patterned_bytes(4200, seed));
+    auto published = publish();
+    test::SharedLine line(8400);
+    test::TlsTestServer line_server;
+    line_server.routes().Get(R"(/client/(.+))", [&](const httplib::Request& req, httplib::Response& res) {
+        auto bytes = platform::read_file(service_.root() / "client" / std::string(req.matches[1]), 1 << 20);
+        if (!bytes) {
+            res.status = 404;
+            return;
+        }
+        auto body = std::make_shared<const std::string>(std::move(*bytes));
+        res.set_content_provider(body->size(), "application/octet-stream", line.provider(body));
+    });
+    line_server.start();
+    std::string ca = line_server.ca_pem();
+    UpdateService service {.client_base_url = line_server.url("/client"),
+                           .make_agent = [ca] { return http_agent(30, 2, ca); },
+                           .self_update = [](const std::atomic<bool>&) { return false; }};
+
+    auto folder = update_client(service, game_.path(), resolve_active_release(game_.path()), sink_, std::atomic<bool> {false});
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_EQ(active_release(), published.release_id);
+    for (const ReleaseEntry& entry : published.list.entries)
+        EXPECT_TRUE(file_matches_entry(*folder / entry.path, entry)) << entry.path;
 }
 
 TEST_F(ClientUpdateTest, SecondUpdateOfTheSameGameFolderIsRefused)

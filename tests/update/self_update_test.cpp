@@ -1,6 +1,7 @@
 #include "update/self_update.hpp"
 
 #include "update/digest.hpp"
+#include "support/shared_line.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tls_test_server.hpp"
 
@@ -70,7 +71,10 @@ protected:
         server_.routes().Get("/files/torvane-linux-x86_64", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex_);
             hashes_asked_.push_back(req.get_param_value("h"));
-            res.set_content(download_, "application/octet-stream");
+            if (!line_)
+                return res.set_content(download_, "application/octet-stream");
+            auto body = std::make_shared<const std::string>(download_);
+            res.set_content_provider(body->size(), "application/octet-stream", line_->provider(body));
         });
         server_.routes().Get("/files/Torvane.exe", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("MZ the Windows launcher", "application/octet-stream");
@@ -104,6 +108,7 @@ protected:
 
     test::TempDir dir_;
     std::filesystem::path executable_;
+    std::unique_ptr<test::SharedLine> line_; // the download's pace; none: at once
     test::TlsTestServer server_;
     std::optional<HttpAgent> agent_;
     std::mutex mutex_;
@@ -174,6 +179,24 @@ TEST_F(SelfUpdateTest, ExecutableThatCannotBeMovedAsideStaysAndThePartGoes)
     serve(entry_document(new_sha, std::to_string(new_launcher.size())), new_launcher);
     std::atomic<bool> cancel = false;
     EXPECT_FALSE(run(cancel));
+    EXPECT_EQ(dir_.read("torvane"), "ELF launcher, old build");
+    EXPECT_FALSE(exists(".part"));
+}
+
+TEST_F(SelfUpdateTest, DownloadAloneOnASlowLineIsGivenUp)
+{
+    // 900 bytes a second, below the least rate, and nothing else on the agent: with a read time-out
+    // of 2 s the download ends long before its 78 s are over.
+    {
+        std::lock_guard lock(mutex_);
+        line_ = std::make_unique<test::SharedLine>(900);
+    }
+    serve(entry_document(new_sha, std::to_string(new_launcher.size())), new_launcher);
+    auto agent = http_agent(15, 2, server_.ca_pem());
+    ASSERT_TRUE(agent) << agent.error();
+    std::atomic<bool> cancel = false;
+    EXPECT_FALSE(self_update_launcher(
+        SelfUpdateSource {*agent, server_.url("/launcher.json"), server_.url("/files"), executable_}, cancel));
     EXPECT_EQ(dir_.read("torvane"), "ELF launcher, old build");
     EXPECT_FALSE(exists(".part"));
 }
