@@ -157,6 +157,17 @@ TestCertificates make_test_certificates(const char* server_names)
     return issue_server_certificate(make_test_ca(), server_names);
 }
 
+std::string certificate_der(const std::string& pem)
+{
+    Certificate certificate = read_certificate(pem);
+    unsigned char* der = nullptr;
+    const int length = i2d_X509(certificate.get(), &der);
+    check(length > 0, "write DER");
+    std::string bytes(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length));
+    OPENSSL_free(der);
+    return bytes;
+}
+
 TlsTestServer::TlsTestServer(TestCertificates certificates, SentChain sent) : certificates_(std::move(certificates))
 {
     Certificate certificate = read_certificate(certificates_.server_certificate_pem);
@@ -182,10 +193,14 @@ TlsTestServer::~TlsTestServer()
         thread_.join();
 }
 
-void TlsTestServer::start()
+void TlsTestServer::start() { check(start_on("127.0.0.1"), "bind"); }
+
+bool TlsTestServer::start_on(std::string_view address)
 {
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    check(port_ > 0, "bind");
+    port_ = server_->bind_to_any_port(std::string(address));
+    if (port_ <= 0)
+        return false;
+    address_ = address;
     // The socket listens from here on: connections wait in its backlog until the thread accepts.
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     // stop() only reaches a server that runs: wait for it (bounded), so that stopping never races
@@ -193,11 +208,13 @@ void TlsTestServer::start()
     for (int i = 0; i < 5000 && !server_->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     check(server_->is_running(), "start");
+    return true;
 }
 
 std::string TlsTestServer::url(std::string_view path) const
 {
-    return "https://127.0.0.1:" + std::to_string(port_) + std::string(path);
+    const std::string host = address_.find(':') == std::string::npos ? address_ : "[" + address_ + "]";
+    return "https://" + host + ":" + std::to_string(port_) + std::string(path);
 }
 
 std::string TlsTestServer::localhost_url(std::string_view path) const

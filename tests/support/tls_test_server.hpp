@@ -43,6 +43,8 @@ TestCertificates issue_server_certificate(const TestCa& ca, const char* server_n
                                           CertificateValidity validity = CertificateValidity::Current);
 // The same from a CA of its own.
 TestCertificates make_test_certificates(const char* server_names = loopback_certificate_names);
+// A PEM certificate's DER bytes, as Windows' certificate calls take them.
+std::string certificate_der(const std::string& pem);
 
 class TlsTestServer {
 public:
@@ -59,9 +61,12 @@ public:
     httplib::Server& routes() { return *server_; }
     // Binds to 127.0.0.1 on an ephemeral port and serves from a thread of its own.
     void start();
+    // The same on another loopback address ("::1"); false when the machine has no such address.
+    bool start_on(std::string_view address);
 
     int port() const { return port_; }
-    // "https://127.0.0.1:<port>" followed by the path.
+    // "https://127.0.0.1:<port>" (the address it serves on, an IPv6 one in brackets) followed by
+    // the path.
     std::string url(std::string_view path) const;
     // The same on the host name "localhost" (another origin for the same server).
     std::string localhost_url(std::string_view path) const;
@@ -75,6 +80,7 @@ private:
     std::unique_ptr<httplib::SSLServer> server_;
     std::thread thread_;
     int port_ = 0;
+    std::string address_ = "127.0.0.1";
     std::mutex mutex_;
     std::condition_variable stop_signal_;
     bool stopping_ = false;

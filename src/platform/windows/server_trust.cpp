@@ -1,9 +1,15 @@
 #include "platform/server_trust.hpp"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
 #include "platform/windows/win32.hpp"
 
 #include <wincrypt.h>
 
 #include <cstddef>
+#include <cstring>
+#include <optional>
 
 namespace torvane::platform {
 
@@ -82,13 +88,20 @@ ChainVerdict verdict_of_trust(const CERT_CHAIN_CONTEXT& chain)
     return ChainVerdict::Invalid;
 }
 
-// The SSL policy of a server's chain for the host name.
-ChainVerdict verdict_of_ssl_policy(PCCERT_CHAIN_CONTEXT chain, const std::wstring& host_name)
+// SECURITY_FLAG_IGNORE_CERT_CN_INVALID of winhttp.h: the SSL policy leaves the name alone.
+constexpr DWORD ignore_server_name = 0x00001000;
+
+// The SSL policy of a server's chain for the host name; with no name, the policy judges the chain
+// alone.
+ChainVerdict verdict_of_ssl_policy(PCCERT_CHAIN_CONTEXT chain, const std::optional<std::wstring>& host_name)
 {
     SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl {};
     ssl.cbSize = sizeof ssl;
     ssl.dwAuthType = AUTHTYPE_SERVER;
-    ssl.pwszServerName = const_cast<wchar_t*>(host_name.c_str());
+    if (host_name)
+        ssl.pwszServerName = const_cast<wchar_t*>(host_name->c_str());
+    else
+        ssl.fdwChecks = ignore_server_name;
     CERT_CHAIN_POLICY_PARA para {};
     para.cbSize = sizeof para;
     para.pvExtraPolicyPara = &ssl;
@@ -125,7 +138,8 @@ ChainVerdict verdict_of_ssl_policy(PCCERT_CHAIN_CONTEXT chain, const std::wstrin
 // none by default: a network that blocks the revocation lists would refuse the service
 // everywhere. Certificates Windows itself distrusts (its Disallowed store) are refused all the
 // same.
-ChainVerdict judge_on(HCERTCHAINENGINE engine, PCCERT_CONTEXT leaf, HCERTSTORE sent, const std::wstring& host_name)
+ChainVerdict judge_on(HCERTCHAINENGINE engine, PCCERT_CONTEXT leaf, HCERTSTORE sent,
+                      const std::optional<std::wstring>& host_name)
 {
     LPSTR server_authentication[] = {const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH)};
     CERT_CHAIN_PARA para {};
@@ -139,6 +153,43 @@ ChainVerdict judge_on(HCERTCHAINENGINE engine, PCCERT_CONTEXT leaf, HCERTSTORE s
     Chain chain(made);
     ChainVerdict trust = verdict_of_trust(*chain);
     return trust == ChainVerdict::Trusted ? verdict_of_ssl_policy(chain.get(), host_name) : trust;
+}
+
+// An IPv4 or IPv6 address in text (without brackets) as its 4 or 16 bytes; none for a DNS name.
+std::optional<std::string> address_bytes(std::string_view host_name)
+{
+    const std::string text(host_name);
+    in_addr v4 {};
+    if (::inet_pton(AF_INET, text.c_str(), &v4) == 1)
+        return std::string(reinterpret_cast<const char*>(&v4), sizeof v4);
+    in6_addr v6 {};
+    if (::inet_pton(AF_INET6, text.c_str(), &v6) == 1)
+        return std::string(reinterpret_cast<const char*>(&v6), sizeof v6);
+    return std::nullopt;
+}
+
+// Whether the certificate's subject alternative names carry the address (its bytes; an IPv4
+// address never matches an IPv6 entry, nor the reverse). Neither the subject's common name nor
+// DNS names stand for an address.
+bool names_address(PCCERT_CONTEXT certificate, const std::string& address)
+{
+    const CERT_INFO& info = *certificate->pCertInfo;
+    PCERT_EXTENSION extension = ::CertFindExtension(szOID_SUBJECT_ALT_NAME2, info.cExtension, info.rgExtension);
+    if (!extension)
+        return false;
+    CERT_ALT_NAME_INFO* names = nullptr;
+    DWORD size = 0;
+    if (!::CryptDecodeObjectEx(certificate_encoding, X509_ALTERNATE_NAME, extension->Value.pbData, extension->Value.cbData,
+                               CRYPT_DECODE_ALLOC_FLAG, nullptr, &names, &size))
+        return false;
+    bool found = false;
+    for (DWORD i = 0; i < names->cAltEntry && !found; ++i) {
+        const CERT_ALT_NAME_ENTRY& entry = names->rgAltEntry[i];
+        found = entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS && entry.IPAddress.cbData == address.size()
+                && std::memcmp(entry.IPAddress.pbData, address.data(), address.size()) == 0;
+    }
+    ::LocalFree(names);
+    return found;
 }
 
 class WindowsChainJudge final : public ServerChainJudge {
@@ -157,7 +208,9 @@ public:
 
     // First the system's own engine, which trusts what Windows trusts; when it finds no trusted
     // root, the engine of the extra roots. A chain that one of them anchors but that has another
-    // defect (a time, a name) is refused for that defect.
+    // defect (a time, a name) is refused for that defect. A host that is an address is matched
+    // here against the certificate's address names once the policy has judged the chain without
+    // a name: Wine 8's SSL policy matches DNS names only and refuses every address.
     ChainVerdict judge(std::span<const std::string> chain, std::string_view host_name) const override
     {
         if (chain.empty())
@@ -171,12 +224,17 @@ public:
         Certificate leaf(added);
         for (const std::string& certificate : chain.subspan(1))
             (void)add_certificate(sent.get(), certificate); // one the system cannot read is of no help to a chain
-        const std::wstring host = to_wide(host_name);
-        ChainVerdict system = judge_on(HCCE_CURRENT_USER, leaf.get(), sent.get(), host);
-        if (!is_anchor_failure(system) || !extra_engine_)
-            return system;
-        ChainVerdict extra = judge_on(extra_engine_, leaf.get(), sent.get(), host);
-        return is_anchor_failure(extra) ? system : extra;
+        const std::optional<std::string> address = address_bytes(host_name);
+        const std::optional<std::wstring> name = address ? std::nullopt : std::optional(to_wide(host_name));
+        ChainVerdict verdict = judge_on(HCCE_CURRENT_USER, leaf.get(), sent.get(), name);
+        if (is_anchor_failure(verdict) && extra_engine_) {
+            ChainVerdict extra = judge_on(extra_engine_, leaf.get(), sent.get(), name);
+            if (!is_anchor_failure(extra))
+                verdict = extra;
+        }
+        if (verdict == ChainVerdict::Trusted && address && !names_address(leaf.get(), *address))
+            return ChainVerdict::NameMismatch;
+        return verdict;
     }
 
 private:

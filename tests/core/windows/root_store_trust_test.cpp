@@ -6,27 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-
 #include <windows.h>
 #include <wincrypt.h>
 
 namespace torvane {
 namespace {
-
-std::string der_of_pem(const std::string& pem)
-{
-    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-    X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
-    BIO_free(bio);
-    unsigned char* der = nullptr;
-    int length = certificate ? i2d_X509(certificate, &der) : 0;
-    std::string bytes = length > 0 ? std::string(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length)) : "";
-    OPENSSL_free(der);
-    X509_free(certificate);
-    return bytes;
-}
 
 // The registry part of the user's ROOT store: what is added to or deleted from it stays so (the
 // system store around it keeps a deletion to itself under Wine).
@@ -39,7 +23,7 @@ HCERTSTORE open_user_root_store()
 // adding to that store asks the user first; Wine does not.)
 class UserRoot {
 public:
-    explicit UserRoot(const std::string& pem) : der_(der_of_pem(pem))
+    explicit UserRoot(const std::string& pem) : der_(test::certificate_der(pem))
     {
         HCERTSTORE store = open_user_root_store();
         added_ = store && ::CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der_.data()),
