@@ -9,8 +9,9 @@
 
 namespace torvane::platform {
 
-// The folder operations of a walk and a delete. The system's are the default; a test gives its
-// own to show them entries the system at hand cannot make (a junction under Wine).
+// The folder operations of walks, deletes and the update's path checks. The system's are the
+// default; a test gives its own to show them entries the system at hand cannot make (a junction
+// under Wine, a cloud file anywhere).
 class FolderSystem {
 public:
     virtual ~FolderSystem() = default;

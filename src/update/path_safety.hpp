@@ -1,6 +1,7 @@
 // Keeps every path of the signed update inside the game folder and off planted links.
 #pragma once
 
+#include "platform/folder_walk.hpp"
 #include "platform/result.hpp"
 
 #include <filesystem>
@@ -28,8 +29,9 @@ std::filesystem::path push_relative_path(const std::filesystem::path& folder, st
 // other reparse point (platform::FileInfo::reparse_point: on Windows a junction, a symbolic link,
 // a cloud placeholder, any tag). Components that do not exist yet pass. The base itself is not
 // tested for being a link. Errors: the two messages above; a ".." component below the base counts
-// as outside.
-Status ensure_inside_base(const std::filesystem::path& base, const std::filesystem::path& path);
+// as outside. The components' metadata comes from the system (a test gives its own).
+Status ensure_inside_base(const std::filesystem::path& base, const std::filesystem::path& path,
+                          const platform::FolderSystem& system = platform::system_folders());
 
 // Whether Windows would open something other than the file a path component names, whichever
 // system the launcher runs on (a manifest is followed by both): a reserved device name, in any
