@@ -22,7 +22,7 @@ bool file_matches_entry(const std::filesystem::path& path, const ReleaseEntry& e
                         const platform::FolderSystem& system)
 {
     auto info = system.metadata(path);
-    if (!info || info->kind != platform::FileKind::Regular || info->reparse_point || info->size != entry.size)
+    if (!info || info->kind != platform::FileKind::Regular || info->size != entry.size)
         return false;
     auto digest = sha256_file_hex(path);
     return digest && *digest == entry.sha256;

@@ -31,9 +31,9 @@ ReleaseEntryIndex index_by_lower_path(std::span<const ReleaseEntry> entries);
 // True when the path's own metadata can be read (a symbolic link counts, whatever it points to).
 bool metadata_exists(const std::filesystem::path& path);
 
-// True when the path is a regular file (not a folder, not a symbolic link nor any other reparse
-// point: checked without following links) whose size and SHA-256 equal the entry's. Every error
-// gives false. The metadata comes from the system (a test gives its own).
+// True when the path is a regular file (not a folder, not a link: checked without following links;
+// a file kept by a cloud service or deduplicated is one) whose size and SHA-256 equal the entry's.
+// Every error gives false. The metadata comes from the system (a test gives its own).
 bool file_matches_entry(const std::filesystem::path& path, const ReleaseEntry& entry,
                         const platform::FolderSystem& system = platform::system_folders());
 

@@ -75,7 +75,8 @@ Status ensure_inside_base(const std::filesystem::path& base, const std::filesyst
         if (current.filename() == "..")
             return failure(outside_base_message);
         auto info = system.metadata(current);
-        if (info && info->reparse_point)
+        // Only a link redirects: a folder or file kept by a cloud service is what it appears to be.
+        if (info && info->kind == platform::FileKind::SymbolicLink)
             return failure(redirected_message);
         std::filesystem::path parent = current.parent_path();
         if (parent.empty() || parent == current)

@@ -25,9 +25,9 @@ std::filesystem::path with_suffix(const std::filesystem::path& path, std::string
 std::filesystem::path push_relative_path(const std::filesystem::path& folder, std::string_view relative);
 
 // Succeeds when the path (already joined; absolute, or relative like the base) lies inside the base
-// and no existing component between them, the path itself included, is a symbolic link or any
-// other reparse point (platform::FileInfo::reparse_point: on Windows a junction, a symbolic link,
-// a cloud placeholder, any tag). Components that do not exist yet pass. The base itself is not
+// and no existing component between them, the path itself included, is a link (kind SymbolicLink:
+// on Windows a junction or symbolic link, a reparse point whose tag is a name surrogate; a folder
+// or file kept by a cloud service is none). Components that do not exist yet pass. The base itself is not
 // tested for being a link. Errors: the two messages above; a ".." component below the base counts
 // as outside. The components' metadata comes from the system (a test gives its own).
 Status ensure_inside_base(const std::filesystem::path& base, const std::filesystem::path& path,
