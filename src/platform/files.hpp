@@ -18,19 +18,20 @@ enum class FollowLinks { No, Yes };
 enum class FileKind { Missing, Regular, Directory, SymbolicLink, Other };
 
 // What a path is. Seen without following (FollowLinks::No, and every folder listing), the kinds
-// and the reparse point agree on both systems:
-// - SymbolicLink: an entry that redirects by name. On Linux a symbolic link; on Windows a reparse
-//   point whose tag is a name surrogate (a symbolic link, a junction) or reads 0 (how Wine shows a
-//   Unix symbolic link). Walks never enter it; deletes remove the entry, never its target.
-// - reparse_point: the entry is a reparse point of any tag. Every SymbolicLink is one; on Windows
-//   a reparse point of another tag (a cloud placeholder, a deduplicated file) keeps its kind
-//   Regular or Directory and sets only this. The path checks of the update refuse them all.
-// Followed (FollowLinks::Yes), kind and reparse_point describe the file reached.
+// agree on both systems:
+// - SymbolicLink: an entry that redirects by name, and the only kind that does. On Linux a
+//   symbolic link; on Windows a reparse point whose tag is a name surrogate (a symbolic link, a
+//   junction, a mount point) or reads 0 (how Wine shows a Unix symbolic link). Walks never enter
+//   it, deletes remove the entry and never its target, the update's path checks refuse it.
+// - Any other reparse point of Windows (a file or folder kept by a cloud service, a deduplicated
+//   or compressed file) is the file or folder it appears to be: kind Regular or Directory, walked,
+//   read, checked and deleted like any other. Only its reparse_tag tells it apart.
+// Followed (FollowLinks::Yes), kind describes the file reached.
 struct FileInfo {
     FileKind kind = FileKind::Missing;
-    bool reparse_point = false;
-    // The reparse tag on Windows (IO_REPARSE_TAG_...): 0 when reparse_point is false, for a Unix
-    // symbolic link seen through Wine, and always on Linux.
+    // The reparse tag on Windows (IO_REPARSE_TAG_...): 0 for an entry that is no reparse point, for
+    // a Unix symbolic link seen through Wine, and always on Linux. The kind, not the tag, says what
+    // the entry is.
     std::uint32_t reparse_tag = 0;
     std::uint64_t size = 0;
     // Last modification in 100-ns ticks since 0001-01-01 UTC.

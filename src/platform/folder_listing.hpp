@@ -13,12 +13,11 @@ namespace torvane::platform {
 
 namespace fs = std::filesystem;
 
-// One entry of a folder listing. kind, reparse_point and reparse_tag follow FileInfo's rules for
-// metadata read without following; kind is never Missing.
+// One entry of a folder listing. kind and reparse_tag follow FileInfo's rules for metadata read
+// without following; kind is never Missing.
 struct FolderEntry {
     fs::path name; // the entry's name alone
     FileKind kind = FileKind::Regular;
-    bool reparse_point = false;
     std::uint32_t reparse_tag = 0;
 };
 
@@ -28,7 +27,7 @@ struct FolderEntry {
 // Fails with os_error_text when the folder cannot be opened or read to its end.
 Result<std::vector<FolderEntry>> list_folder(const fs::path& folder);
 
-// Removes one listed entry: an empty folder (kind Directory, no reparse point) as a folder, and
+// Removes one listed entry: an empty folder (kind Directory, a cloud folder too) as a folder, and
 // anything else with remove_file, so that a link or junction goes as an entry and its target is
 // never touched. A folder that still has entries fails. A missing entry is success.
 Status remove_folder_entry(const fs::path& path, const FolderEntry& entry);

@@ -18,9 +18,6 @@ void walk_below(const fs::path& folder, int depth, const std::function<Descend(c
     }
 }
 
-// Only a plain folder is emptied: any reparse point, whatever its tag, is removed as an entry.
-bool is_plain_folder(FileKind kind, bool reparse_point) { return kind == FileKind::Directory && !reparse_point; }
-
 void keep_first(Status& first, Status next)
 {
     if (first && !next)
@@ -30,7 +27,8 @@ void keep_first(Status& first, Status next)
 Status remove_entry_tree(const fs::path& path, const FolderEntry& entry, const FolderSystem& system)
 {
     Status result;
-    if (is_plain_folder(entry.kind, entry.reparse_point)) {
+    // Only a folder is emptied; a link (kind SymbolicLink) is removed as an entry.
+    if (entry.kind == FileKind::Directory) {
         auto entries = system.list(path);
         if (!entries)
             return failure(entries.error());
@@ -60,8 +58,7 @@ Status remove_tree(const fs::path& path, const FolderSystem& system)
     FileInfo info = TRY(system.metadata(path));
     if (info.kind == FileKind::Missing)
         return {};
-    const FolderEntry entry {
-        .name = path.filename(), .kind = info.kind, .reparse_point = info.reparse_point, .reparse_tag = info.reparse_tag};
+    const FolderEntry entry {.name = path.filename(), .kind = info.kind, .reparse_tag = info.reparse_tag};
     return remove_entry_tree(path, entry, system);
 }
 

@@ -9,8 +9,9 @@
 
 namespace torvane::platform {
 
-// The folder operations of a walk and a delete. The system's are the default; a test gives its
-// own to show them entries the system at hand cannot make (a junction under Wine).
+// The folder operations of walks, deletes and the update's path checks. The system's are the
+// default; a test gives its own to show them entries the system at hand cannot make (a junction
+// under Wine, a cloud file anywhere).
 class FolderSystem {
 public:
     virtual ~FolderSystem() = default;
@@ -41,11 +42,11 @@ enum class Descend { No, Yes };
 void walk_folder(const fs::path& folder, const std::function<Descend(const WalkEntry&)>& visit,
                  const FolderSystem& system = system_folders());
 
-// Deletes the path and everything below it without passing any reparse point: a plain folder is
-// emptied and removed, every other entry (a file, a link, a junction, a folder reparse point of
-// any tag) is removed as itself, its target or content never touched; a folder that keeps an
-// entry stays. When the path itself is a link, only the link goes. A missing path is success;
-// otherwise the first failure is returned after everything else was tried.
+// Deletes the path and everything below it without passing a link: a folder (a cloud folder too)
+// is emptied and removed, every other entry (a file, a symbolic link, a junction) is removed as
+// itself, its target never touched; a folder that keeps an entry stays. When the path itself is a
+// link, only the link goes. A missing path is success; otherwise the first failure is returned
+// after everything else was tried.
 Status remove_tree(const fs::path& path, const FolderSystem& system = system_folders());
 
 } // namespace torvane::platform

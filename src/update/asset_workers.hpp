@@ -4,6 +4,7 @@
 // a file the player may have edited is never overwritten, and the rest is marked for download.
 #pragma once
 
+#include "platform/folder_walk.hpp"
 #include "platform/result.hpp"
 #include "core/ui_message.hpp"
 #include "update/progress_throttle.hpp"
@@ -30,10 +31,11 @@ ReleaseEntryIndex index_by_lower_path(std::span<const ReleaseEntry> entries);
 // True when the path's own metadata can be read (a symbolic link counts, whatever it points to).
 bool metadata_exists(const std::filesystem::path& path);
 
-// True when the path is a regular file (not a folder, not a symbolic link nor any other reparse
-// point: checked without following links) whose size and SHA-256 equal the entry's. Every error
-// gives false.
-bool file_matches_entry(const std::filesystem::path& path, const ReleaseEntry& entry);
+// True when the path is a regular file (not a folder, not a link: checked without following links;
+// a file kept by a cloud service or deduplicated is one) whose size and SHA-256 equal the entry's.
+// Every error gives false. The metadata comes from the system (a test gives its own).
+bool file_matches_entry(const std::filesystem::path& path, const ReleaseEntry& entry,
+                        const platform::FolderSystem& system = platform::system_folders());
 
 // Shared by reference with every worker. The fields above the line are the job; the ones below
 // are the pool's state, read by the driver after the join.

@@ -81,9 +81,9 @@ fs::path resolve_active_release(const fs::path& game_folder)
     return folder ? *folder : game_folder;
 }
 
-void prune_releases(const fs::path& game_folder, std::string_view keep_release_id)
+void prune_releases(const fs::path& game_folder, std::string_view keep_release_id, const platform::FolderSystem& system)
 {
-    auto entries = platform::list_folder(game_folder / versions_folder_name);
+    auto entries = system.list(game_folder / versions_folder_name);
     if (!entries)
         return;
     for (const platform::FolderEntry& entry : *entries) {
@@ -91,15 +91,15 @@ void prune_releases(const fs::path& game_folder, std::string_view keep_release_i
         if (name == keep_release_id || !is_release_id(name))
             continue;
         fs::path folder = game_folder / versions_folder_name / name;
-        if (!ensure_inside_base(game_folder, folder))
+        if (!ensure_inside_base(game_folder, folder, system))
             continue;
         // A running client keeps its Main.exe in use; its release must stay.
         fs::path executable = folder / "Main.exe";
-        auto info = platform::file_info(executable, platform::FollowLinks::No);
+        auto info = system.metadata(executable);
         if (info && info->kind != platform::FileKind::Missing && !platform::remove_file_unless_in_use(executable))
             continue;
         // Links and junctions inside go as entries: what they lead to stays.
-        (void)platform::remove_tree(folder);
+        (void)platform::remove_tree(folder, system);
     }
 }
 

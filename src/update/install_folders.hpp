@@ -8,6 +8,7 @@
 //   <path>.tmp-<24 hex digits>        a download in progress
 #pragma once
 
+#include "platform/folder_walk.hpp"
 #include "platform/result.hpp"
 #include "platform/update_lock.hpp"
 #include "update/release_list.hpp"
@@ -49,8 +50,10 @@ std::filesystem::path resolve_active_release(const std::filesystem::path& game_f
 // Deletes every release folder under game folder/Versions except the kept one, with all its content
 // but never through a link: a symbolic link or junction inside goes as an entry, what it leads to
 // stays (platform::remove_tree). Folders whose names are not release ids, that lie behind a link,
-// or whose Main.exe is in use (or cannot be deleted) stay. Reports nothing.
-void prune_releases(const std::filesystem::path& game_folder, std::string_view keep_release_id);
+// or whose Main.exe is in use (or cannot be deleted) stay. Reports nothing. The listings, metadata
+// and deletes go through the system (a test gives its own).
+void prune_releases(const std::filesystem::path& game_folder, std::string_view keep_release_id,
+                    const platform::FolderSystem& system = platform::system_folders());
 
 // Deletes the download temporaries that an interrupted run left below a release folder: in the
 // folder itself and up to four levels down inside its "Data" and "Assets". Symbolic links and

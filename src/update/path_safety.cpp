@@ -60,7 +60,8 @@ std::filesystem::path push_relative_path(const std::filesystem::path& folder, st
     return result;
 }
 
-Status ensure_inside_base(const std::filesystem::path& base, const std::filesystem::path& path)
+Status ensure_inside_base(const std::filesystem::path& base, const std::filesystem::path& path,
+                          const platform::FolderSystem& system)
 {
     const std::string base_key = path_key(base);
     std::filesystem::path current = path;
@@ -73,8 +74,9 @@ Status ensure_inside_base(const std::filesystem::path& base, const std::filesyst
         // A ".." would climb back out while every key still starts with the base's.
         if (current.filename() == "..")
             return failure(outside_base_message);
-        auto info = platform::file_info(current, platform::FollowLinks::No);
-        if (info && info->reparse_point)
+        auto info = system.metadata(current);
+        // Only a link redirects: a folder or file kept by a cloud service is what it appears to be.
+        if (info && info->kind == platform::FileKind::SymbolicLink)
             return failure(redirected_message);
         std::filesystem::path parent = current.parent_path();
         if (parent.empty() || parent == current)

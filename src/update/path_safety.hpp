@@ -1,6 +1,7 @@
 // Keeps every path of the signed update inside the game folder and off planted links.
 #pragma once
 
+#include "platform/folder_walk.hpp"
 #include "platform/result.hpp"
 
 #include <filesystem>
@@ -24,12 +25,13 @@ std::filesystem::path with_suffix(const std::filesystem::path& path, std::string
 std::filesystem::path push_relative_path(const std::filesystem::path& folder, std::string_view relative);
 
 // Succeeds when the path (already joined; absolute, or relative like the base) lies inside the base
-// and no existing component between them, the path itself included, is a symbolic link or any
-// other reparse point (platform::FileInfo::reparse_point: on Windows a junction, a symbolic link,
-// a cloud placeholder, any tag). Components that do not exist yet pass. The base itself is not
+// and no existing component between them, the path itself included, is a link (kind SymbolicLink:
+// on Windows a junction or symbolic link, a reparse point whose tag is a name surrogate; a folder
+// or file kept by a cloud service is none). Components that do not exist yet pass. The base itself is not
 // tested for being a link. Errors: the two messages above; a ".." component below the base counts
-// as outside.
-Status ensure_inside_base(const std::filesystem::path& base, const std::filesystem::path& path);
+// as outside. The components' metadata comes from the system (a test gives its own).
+Status ensure_inside_base(const std::filesystem::path& base, const std::filesystem::path& path,
+                          const platform::FolderSystem& system = platform::system_folders());
 
 // Whether Windows would open something other than the file a path component names, whichever
 // system the launcher runs on (a manifest is followed by both): a reserved device name, in any

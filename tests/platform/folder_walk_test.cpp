@@ -27,8 +27,8 @@ TEST(FolderListing, AnEmptyFolderListsNothingAndAMissingFolderFails)
 }
 
 // A folder tree that the walk only reads about: entries of every kind a listing may give,
-// including a folder reparse point that is no link (a cloud placeholder), which neither Linux nor
-// Wine can make.
+// including a folder reparse point that is no link (a cloud folder) and a junction, which neither
+// Linux nor Wine can make.
 class FakeFolders : public FolderSystem {
 public:
     Result<std::vector<FolderEntry>> list(const fs::path& folder) const override
@@ -59,8 +59,8 @@ FakeFolders fake_tree()
     FakeFolders fake;
     fake.folders["R"] = {
         {.name = "plain", .kind = FileKind::Directory},
-        {.name = "placeholder", .kind = FileKind::Directory, .reparse_point = true, .reparse_tag = 0x9000001A},
-        {.name = "junction", .kind = FileKind::SymbolicLink, .reparse_point = true, .reparse_tag = 0xA0000003},
+        {.name = "placeholder", .kind = FileKind::Directory, .reparse_tag = 0x9000001A},
+        {.name = "junction", .kind = FileKind::SymbolicLink, .reparse_tag = 0xA0000003},
         {.name = "busy.txt", .kind = FileKind::Regular},
         {.name = "last.txt", .kind = FileKind::Regular},
     };
@@ -71,7 +71,7 @@ FakeFolders fake_tree()
     return fake;
 }
 
-TEST(FolderWalkOverAListing, AFolderReparsePointIsWalkedLikeTheSystemShowsItButNeverEmptied)
+TEST(FolderWalkOverAListing, ACloudFolderIsWalkedAndEmptiedLikeAnyFolderAJunctionNeither)
 {
     FakeFolders fake = fake_tree();
     std::vector<fs::path> visited;
@@ -91,9 +91,10 @@ TEST(FolderWalkOverAListing, AFolderReparsePointIsWalkedLikeTheSystemShowsItButN
     // The failure of one entry is reported, after every other entry was tried.
     ASSERT_FALSE(removed);
     EXPECT_EQ(removed.error(), "em uso: R/busy.txt");
-    EXPECT_EQ(fake.removed, (std::vector<fs::path> {"R/plain/f.txt", "R/plain", "R/placeholder", "R/junction",
-                                                    "R/busy.txt", "R/last.txt", "R"}));
-    EXPECT_EQ(fake.listed, (std::vector<fs::path> {"R", "R/plain"})) << "no reparse point is ever listed by a delete";
+    EXPECT_EQ(fake.removed, (std::vector<fs::path> {"R/plain/f.txt", "R/plain", "R/placeholder/inside.txt",
+                                                    "R/placeholder", "R/junction", "R/busy.txt", "R/last.txt", "R"}));
+    EXPECT_EQ(fake.listed, (std::vector<fs::path> {"R", "R/plain", "R/placeholder"}))
+        << "no link is ever listed by a delete";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/files.hpp"
 #include "recording_sink.hpp"
+#include "support/tagged_folders.hpp"
 #include "support/temp_dir.hpp"
 #include "update/digest.hpp"
 #include "update/path_safety.hpp"
@@ -56,6 +57,39 @@ TEST(FileMatchesEntry, OnlyARegularFileWithTheEntrysContent)
     };
     for (const Case& c : cases)
         EXPECT_EQ(file_matches_entry(dir.path() / c.name, entry), c.expected) << c.name;
+}
+
+// A file kept by OneDrive or deduplicated is the file it appears to be, checked by its content; a
+// symbolic link of Windows never is.
+TEST(FileMatchesEntry, AReparsePointThatIsNoLinkIsCheckedLikeAnyFile)
+{
+    test::TempDir dir;
+    const std::string content = "conteúdo do arquivo";
+    ReleaseEntry entry = entry_for("a.bin", content);
+    std::string other = content;
+    other[0] ^= 1;
+    struct Case {
+        const char* name;
+        std::string content;
+        std::uint32_t tag;
+        bool as_link;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"cloud file", content, test::cloud_tag, false, true},
+        {"deduplicated file", content, test::dedup_tag, false, true},
+        {"cloud file, other bytes", other, test::cloud_tag, false, false},
+        {"symbolic link", content, test::symlink_tag, true, false},
+    };
+    for (const Case& c : cases) {
+        test::TaggedFolders system;
+        const fs::path path = dir.write(c.name, c.content);
+        if (c.as_link)
+            system.link(path, c.tag);
+        else
+            system.tag(path, c.tag);
+        EXPECT_EQ(file_matches_entry(path, entry, system), c.expected) << c.name;
+    }
 }
 
 class AssetWorkersTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include "release_keys.hpp"
 #include "support/file_shapes.hpp"
 #include "support/sample_client.hpp"
+#include "support/tagged_folders.hpp"
 #include "support/temp_dir.hpp"
 #include "update/install_folders.hpp"
 
@@ -192,6 +193,26 @@ TEST_F(InstallFolders, PruningDeletesLinksInsideAnOldReleaseAndNothingTheyLeadTo
     EXPECT_EQ(dir.read("outside/files/precioso.txt"), "do jogador");
     EXPECT_EQ(dir.read(fs::relative(kept / "FONT.ini", dir.path())), font);
     EXPECT_EQ(fs::hard_link_count(kept / "FONT.ini"), 1u);
+}
+
+// A game folder kept by OneDrive: every file and folder in it carries a cloud tag, and the old
+// release goes whole all the same. A junction with a release id's name stays, as any link.
+TEST_F(InstallFolders, PruningDeletesCloudFilesAndFoldersWithTheirContent)
+{
+    fs::path kept = install(first);
+    fs::path old = install(second);
+    fs::path junction = release_folder_path(game, std::string(32, '4'));
+    dir.write(fs::relative(junction / "precioso.txt", dir.path()), "do jogador");
+    test::TaggedFolders system;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(game))
+        system.tag(entry.path(), test::cloud_tag);
+    system.link(junction, test::junction_tag);
+
+    prune_releases(game, first.release_id, system);
+
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(kept / "Main.exe"));
+    EXPECT_EQ(dir.read(fs::relative(junction / "precioso.txt", dir.path())), "do jogador");
 }
 
 TEST(ReadThroughLimit, ReadsAtMostOneByteMoreThanTheLimit)

@@ -1,4 +1,5 @@
 #include "support/folder_links.hpp"
+#include "support/tagged_folders.hpp"
 #include "support/temp_dir.hpp"
 #include "update/path_safety.hpp"
 
@@ -102,6 +103,48 @@ TEST_F(InsideBase, LinkedDataFolderRedirectsEverythingBelowIt)
                                  base / "Data" / "Nova" / "Pasta" / "arquivo.txt"})
         EXPECT_EQ(result(path), redirected) << path;
     EXPECT_EQ(result(base / "Main.exe"), "ok");
+}
+
+// Reparse points as a real Windows reports them: only a junction or a symbolic link (a name
+// surrogate) redirects; a file or folder kept by OneDrive, deduplicated or compressed is what it
+// appears to be.
+TEST_F(InsideBase, OnlyLinksRedirectOtherReparsePointsAreWhatTheyAppear)
+{
+    fs::create_directories(base / "Versions" / "Nuvem" / "Assets");
+    dir.write("Torvane/Versions/Nuvem/Assets/blob.pmk", "x");
+    dir.write("Torvane/Data/Local/dados.bin", "x");
+    dir.write("Torvane/Main.exe", "x");
+    struct Case {
+        const char* what;
+        fs::path reported;
+        std::uint32_t tag;
+        bool as_link;
+        fs::path checked;
+        std::string result;
+    };
+    const fs::path blob = base / "Versions" / "Nuvem" / "Assets" / "blob.pmk";
+    const Case cases[] = {
+        {"cloud folder", base / "Versions", test::cloud_tag, false, blob, "ok"},
+        {"cloud release folder", base / "Versions" / "Nuvem", test::cloud_tag, false, blob, "ok"},
+        {"cloud file", blob, test::cloud_tag, false, blob, "ok"},
+        {"cloud folder, new file", base / "Data", test::cloud_tag, false, base / "Data" / "novo.txt", "ok"},
+        {"deduplicated file", base / "Data" / "Local" / "dados.bin", test::dedup_tag, false,
+         base / "Data" / "Local" / "dados.bin", "ok"},
+        {"compressed file", base / "Main.exe", test::compressed_tag, false, base / "Main.exe", "ok"},
+        {"junction", base / "Data", test::junction_tag, true, base / "Data" / "Local" / "novo.txt", redirected},
+        {"folder symbolic link", base / "Data" / "Local", test::symlink_tag, true, base / "Data" / "Local" / "dados.bin",
+         redirected},
+        {"file symbolic link", base / "Main.exe", test::symlink_tag, true, base / "Main.exe", redirected},
+    };
+    for (const Case& c : cases) {
+        test::TaggedFolders system;
+        if (c.as_link)
+            system.link(c.reported, c.tag);
+        else
+            system.tag(c.reported, c.tag);
+        Status status = ensure_inside_base(base, c.checked, system);
+        EXPECT_EQ(status ? std::string("ok") : status.error(), c.result) << c.what;
+    }
 }
 
 TEST_F(InsideBase, LinkAsTheLastComponentOrPointingInside)

@@ -64,7 +64,6 @@ Result<FileInfo> file_info(const fs::path& path, FollowLinks follow)
     info.device = st.st_dev;
     info.inode = st.st_ino;
     info.link_count = st.st_nlink;
-    info.reparse_point = info.kind == FileKind::SymbolicLink;
     return info;
 }
 

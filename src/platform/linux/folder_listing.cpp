@@ -46,15 +46,13 @@ Result<std::vector<FolderEntry>> list_folder(const fs::path& folder)
         } else {
             entry.kind = kind_of_mode(DTTOIF(found->d_type));
         }
-        // A symbolic link is Linux's only entry that redirects elsewhere.
-        entry.reparse_point = entry.kind == FileKind::SymbolicLink;
         entries.push_back(std::move(entry));
     }
 }
 
 Status remove_folder_entry(const fs::path& path, const FolderEntry& entry)
 {
-    if (entry.kind == FileKind::Directory && !entry.reparse_point) {
+    if (entry.kind == FileKind::Directory) {
         if (::rmdir(path.c_str()) != 0 && errno != ENOENT)
             return failure(last_os_error_text());
         return {};

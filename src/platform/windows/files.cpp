@@ -61,6 +61,11 @@ DWORD listed_reparse_tag(const fs::path& path)
 
 } // namespace
 
+bool redirects_at(const fs::path& path, DWORD attributes)
+{
+    return is_redirection(attributes, (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? listed_reparse_tag(path) : 0);
+}
+
 Result<FileInfo> file_info(const fs::path& path, FollowLinks follow)
 {
     FileInfo info;
@@ -89,17 +94,19 @@ Result<FileInfo> file_info(const fs::path& path, FollowLinks follow)
         return failure(os_error_text(static_cast<int>(error)));
     }
     FILE_ATTRIBUTE_TAG_INFO tag {};
+    bool reparse_point = false;
     if (::GetFileInformationByHandleEx(handle.get(), FileAttributeTagInfo, &tag, sizeof tag)
         && (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        info.reparse_point = true;
+        reparse_point = true;
         info.reparse_tag = tag.ReparseTag;
     } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        info.reparse_point = true; // Wine's Unix symbolic link: tag 0
+        // Wine's Unix symbolic link, or a tag that could not be read: tag 0, a link.
+        reparse_point = true;
     }
-    const bool is_link = follow == FollowLinks::No && info.reparse_point && redirects_by_name(info.reparse_tag);
-    // Any other reparse point (a cloud placeholder, a deduplicated file) is a file in its own
-    // right: its metadata is read through it.
-    if (follow == FollowLinks::No && info.reparse_point && !is_link) {
+    const bool is_link = follow == FollowLinks::No && reparse_point && redirects_by_name(info.reparse_tag);
+    // Any other reparse point (a file or folder kept by a cloud service, a deduplicated file) is a
+    // file in its own right: its metadata is read through it.
+    if (follow == FollowLinks::No && reparse_point && !is_link) {
         handle = open_with(FILE_FLAG_BACKUP_SEMANTICS);
         if (!handle.is_open())
             return failure(last_os_error_text());
@@ -141,7 +148,7 @@ Result<std::string> read_file(const fs::path& path, std::uint64_t max_size, Foll
         return failure(last_os_error_text());
     if (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return failure(os_error_text(ERROR_ACCESS_DENIED));
-    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(tag.ReparseTag))
+    if (is_redirection(tag.FileAttributes, tag.ReparseTag))
         return failure(os_error_text(ERROR_CANT_RESOLVE_FILENAME));
     LARGE_INTEGER size {};
     if (::GetFileSizeEx(file.get(), &size) && static_cast<std::uint64_t>(size.QuadPart) > max_size)
@@ -169,11 +176,12 @@ namespace {
 
 // Clears the read-only attribute of a file that is in the way of a deletion or a replacing
 // rename, as Linux lets both happen to a file without write permission. True when it was set.
+// A link's is left alone; a file kept by a cloud service is a file like any other.
 bool clear_read_only(const fs::path& path)
 {
     DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0
-        || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        || redirects_at(path, attributes))
         return false;
     return ::SetFileAttributesW(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) != 0;
 }

@@ -51,7 +51,7 @@ Result<std::vector<FolderEntry>> list_folder(const fs::path& folder)
 
 Status remove_folder_entry(const fs::path& path, const FolderEntry& entry)
 {
-    if (entry.kind != FileKind::Directory || entry.reparse_point)
+    if (entry.kind != FileKind::Directory)
         return remove_file(path);
     if (::RemoveDirectoryW(path.c_str()))
         return {};

@@ -1,6 +1,7 @@
 #include "platform/output_file.hpp"
 
 #include "platform/files.hpp"
+#include "platform/windows/reparse_points.hpp"
 #include "platform/windows/win32.hpp"
 
 namespace torvane::platform {
@@ -20,6 +21,8 @@ UniqueHandle open_new(const std::filesystem::path& path)
 // The file at the path, opened itself (never through a link) and emptied, when it is a file on a
 // disk that no other name leads to; otherwise the error that kept its name. Ownership is not
 // compared: on Windows the file's access list, which the open applies, says who may write it.
+// Any reparse point is refused, a file kept by a cloud service too: the handle is the reparse
+// point itself, opened past whatever keeps its content, and this is only the last resort.
 Result<UniqueHandle> rewrite_in_place(const std::filesystem::path& path, const std::string& removal_error)
 {
     // Shared like any writer, so a viewer that holds the file open for reading keeps it.
@@ -41,11 +44,11 @@ Result<UniqueHandle> rewrite_in_place(const std::filesystem::path& path, const s
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path, ExistingFile existing)
 {
     // The name is deleted first, a link itself and never its target; CREATE_NEW then makes a new
-    // file. A folder at the path stays in place and makes the create fail.
+    // file. A folder at the path (a cloud folder too) stays in place and makes the create fail.
     if (existing != ExistingFile::Refuse) {
         DWORD attributes = ::GetFileAttributesW(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES
-            && ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
+            && ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || redirects_at(path, attributes))) {
             if (Status removed = remove_file(path); !removed) {
                 if (existing != ExistingFile::ReplaceOrRewrite)
                     return failure(removed.error());

@@ -34,13 +34,11 @@ TEST(FileInfo, TellsLinksFromTheirTargets)
     EXPECT_EQ(followed->kind, FileKind::Regular);
     EXPECT_EQ(followed->size, 5u);
 
-    EXPECT_FALSE(followed->reparse_point);
     auto itself = file_info(dir.path() / "link", FollowLinks::No);
     ASSERT_TRUE(itself);
-    EXPECT_EQ(itself->kind, FileKind::SymbolicLink);
-    EXPECT_TRUE(itself->reparse_point) << "a link is Linux's only redirecting entry";
+    EXPECT_EQ(itself->kind, FileKind::SymbolicLink) << "a link is Linux's only redirecting entry";
     EXPECT_EQ(itself->reparse_tag, 0u);
-    EXPECT_FALSE(file_info(target, FollowLinks::No)->reparse_point);
+    EXPECT_EQ(file_info(target, FollowLinks::No)->kind, FileKind::Regular);
 
     auto missing = file_info(dir.path() / "nothing", FollowLinks::No);
     ASSERT_TRUE(missing);

@@ -47,27 +47,18 @@ protected:
 
 TEST_F(LinkedTree, TheListingShowsEachEntryAsItselfWithoutFollowing)
 {
-    struct Expected {
-        FileKind kind;
-        bool reparse_point;
-    };
-    const std::map<std::string, Expected> expected = {
-        {"a.txt", {FileKind::Regular, false}},     {"Data", {FileKind::Directory, false}},
-        {"folder-link", {FileKind::SymbolicLink, true}}, {"dangling", {FileKind::SymbolicLink, true}},
-        {"pipe", {FileKind::Other, false}},
+    const std::map<std::string, FileKind> expected = {
+        {"a.txt", FileKind::Regular},          {"Data", FileKind::Directory}, {"folder-link", FileKind::SymbolicLink},
+        {"dangling", FileKind::SymbolicLink}, {"pipe", FileKind::Other},
     };
     auto entries = list_folder(tree);
     ASSERT_TRUE(entries) << entries.error();
-    std::map<std::string, Expected> listed;
+    std::map<std::string, FileKind> listed;
     for (const FolderEntry& entry : *entries) {
-        listed[entry.name.string()] = {entry.kind, entry.reparse_point};
+        listed[entry.name.string()] = entry.kind;
         EXPECT_EQ(entry.reparse_tag, 0u) << entry.name;
     }
-    ASSERT_EQ(listed.size(), expected.size());
-    for (const auto& [name, want] : expected) {
-        EXPECT_EQ(listed[name].kind, want.kind) << name;
-        EXPECT_EQ(listed[name].reparse_point, want.reparse_point) << name;
-    }
+    EXPECT_EQ(listed, expected);
     EXPECT_EQ(list_folder(tree / "a.txt").error(), "Not a directory (os error 20)");
 }
 

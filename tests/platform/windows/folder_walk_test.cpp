@@ -15,13 +15,46 @@
 namespace torvane::platform {
 namespace {
 
-// Tags that Wine cannot make: a junction, a symbolic link, a cloud placeholder, a deduplicated
-// file, an app execution alias.
+// Tags that Wine cannot make: a junction, a symbolic link, files and folders kept by a cloud
+// service, a deduplicated file, an app execution alias.
 constexpr DWORD mount_point_tag = IO_REPARSE_TAG_MOUNT_POINT; // 0xA0000003
 constexpr DWORD symlink_tag = IO_REPARSE_TAG_SYMLINK;         // 0xA000000C
 constexpr DWORD cloud_tag = 0x9000001A;                       // IO_REPARSE_TAG_CLOUD_1
+constexpr DWORD onedrive_tag = 0x9000701A;                    // IO_REPARSE_TAG_CLOUD_7
 constexpr DWORD dedup_tag = 0x80000013;                       // IO_REPARSE_TAG_DEDUP
 constexpr DWORD app_alias_tag = 0x8000001B;                   // IO_REPARSE_TAG_APPEXECLINK
+
+// Only a name surrogate redirects, and tag 0, which Wine shows for a Unix symbolic link and which
+// stands for a tag that could not be read.
+TEST(WindowsReparseTags, OnlyNameSurrogatesAndTagZeroRedirect)
+{
+    struct Case {
+        const char* what;
+        DWORD tag;
+        bool redirects;
+    };
+    const Case cases[] = {
+        {"Wine's Unix link, or a tag not read", 0, true},
+        {"junction or mount point", mount_point_tag, true},
+        {"symbolic link", symlink_tag, true},
+        {"Linux subsystem symbolic link", 0xA000001D, true},
+        {"cloud file or folder", cloud_tag, false},
+        {"OneDrive file or folder", onedrive_tag, false},
+        {"last cloud tag", 0x9000F01A, false},
+        {"OneDrive's older tag", 0x80000021, false},
+        {"deduplicated file", dedup_tag, false},
+        {"compressed file", 0x80000017, false},
+        {"app execution alias", app_alias_tag, false},
+        {"Unix socket", 0x80000023, false},
+        {"hierarchical storage", 0xC0000004, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(redirects_by_name(c.tag), c.redirects);
+        EXPECT_EQ(is_redirection(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, c.tag), c.redirects);
+        EXPECT_FALSE(is_redirection(FILE_ATTRIBUTE_DIRECTORY, c.tag)) << "no reparse point without the attribute";
+    }
+}
 
 WIN32_FIND_DATAW find_data(const wchar_t* name, DWORD attributes, DWORD tag = 0)
 {
@@ -42,29 +75,29 @@ TEST(WindowsFolderEntries, KindsFromTheListingsAttributesAndTag)
         DWORD attributes;
         DWORD tag;
         FileKind kind;
-        bool reparse_point;
     };
     const Case cases[] = {
-        {"folder", FILE_ATTRIBUTE_DIRECTORY, 0, FileKind::Directory, false},
-        {"file", FILE_ATTRIBUTE_ARCHIVE, 0, FileKind::Regular, false},
-        {"read-only file", FILE_ATTRIBUTE_READONLY, 0, FileKind::Regular, false},
+        {"folder", FILE_ATTRIBUTE_DIRECTORY, 0, FileKind::Directory},
+        {"file", FILE_ATTRIBUTE_ARCHIVE, 0, FileKind::Regular},
+        {"read-only file", FILE_ATTRIBUTE_READONLY, 0, FileKind::Regular},
         {"a tag without the attribute is no reparse point", FILE_ATTRIBUTE_DIRECTORY, mount_point_tag,
-         FileKind::Directory, false},
-        {"junction", folder_reparse, mount_point_tag, FileKind::SymbolicLink, true},
-        {"folder symbolic link", folder_reparse, symlink_tag, FileKind::SymbolicLink, true},
-        {"file symbolic link", file_reparse, symlink_tag, FileKind::SymbolicLink, true},
-        {"Wine's Unix link: tag 0", folder_reparse, 0, FileKind::SymbolicLink, true},
-        {"cloud placeholder folder", folder_reparse, cloud_tag, FileKind::Directory, true},
-        {"deduplicated file", file_reparse, dedup_tag, FileKind::Regular, true},
-        {"app execution alias", file_reparse, app_alias_tag, FileKind::Regular, true},
+         FileKind::Directory},
+        {"junction", folder_reparse, mount_point_tag, FileKind::SymbolicLink},
+        {"folder symbolic link", folder_reparse, symlink_tag, FileKind::SymbolicLink},
+        {"file symbolic link", file_reparse, symlink_tag, FileKind::SymbolicLink},
+        {"Wine's Unix link: tag 0", folder_reparse, 0, FileKind::SymbolicLink},
+        {"cloud placeholder folder", folder_reparse, cloud_tag, FileKind::Directory},
+        {"OneDrive folder", folder_reparse, onedrive_tag, FileKind::Directory},
+        {"OneDrive file", file_reparse, onedrive_tag, FileKind::Regular},
+        {"deduplicated file", file_reparse, dedup_tag, FileKind::Regular},
+        {"app execution alias", file_reparse, app_alias_tag, FileKind::Regular},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FolderEntry entry = folder_entry_from_find_data(find_data(L"entry", c.attributes, c.tag));
         EXPECT_EQ(entry.name, fs::path(L"entry"));
         EXPECT_EQ(entry.kind, c.kind);
-        EXPECT_EQ(entry.reparse_point, c.reparse_point);
-        EXPECT_EQ(entry.reparse_tag, c.reparse_point ? c.tag : 0u);
+        EXPECT_EQ(entry.reparse_tag, (c.attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? c.tag : 0u);
     }
 }
 
@@ -94,7 +127,7 @@ public:
     mutable std::vector<fs::path> removed;
 };
 
-TEST(WindowsFolderWalk, JunctionsAndSymbolicLinksAreNeitherEnteredNorEmptied)
+TEST(WindowsFolderWalk, CloudFoldersAreEnteredAndEmptiedJunctionsAndSymbolicLinksNeither)
 {
     const fs::path release = L"C:\\Jogo\\Versions\\old";
     ListedFolders system;
@@ -103,11 +136,11 @@ TEST(WindowsFolderWalk, JunctionsAndSymbolicLinksAreNeitherEnteredNorEmptied)
         find_data(L"junction", folder_reparse, mount_point_tag),
         find_data(L"linked", folder_reparse, symlink_tag),
         find_data(L"file-link.dll", file_reparse, symlink_tag),
-        find_data(L"cloud", folder_reparse, cloud_tag),
+        find_data(L"cloud", folder_reparse, onedrive_tag),
         find_data(L"wine-link", folder_reparse, 0),
     };
     system.folders[release / L"Assets"] = {find_data(L"blob.pmk", FILE_ATTRIBUTE_ARCHIVE)};
-    system.folders[release / L"cloud"] = {find_data(L"placeholder.bin", file_reparse, cloud_tag)};
+    system.folders[release / L"cloud"] = {find_data(L"placeholder.bin", file_reparse, onedrive_tag)};
     // What the links lead to, which nothing may list.
     for (const wchar_t* link : {L"junction", L"linked", L"wine-link"})
         system.folders[release / link] = {find_data(L"victim.txt", FILE_ATTRIBUTE_ARCHIVE)};
@@ -127,12 +160,14 @@ TEST(WindowsFolderWalk, JunctionsAndSymbolicLinksAreNeitherEnteredNorEmptied)
 
     system.listed.clear();
     ASSERT_TRUE(remove_tree(release, system));
-    // Every reparse point goes as an entry: nothing behind one is listed or removed.
+    // Every link goes as an entry, nothing behind one listed or removed; a cloud folder is emptied
+    // like any folder.
     EXPECT_EQ(system.removed,
               (std::vector<fs::path> {release / L"Assets\\blob.pmk", release / L"Assets", release / L"junction",
-                                      release / L"linked", release / L"file-link.dll", release / L"cloud",
-                                      release / L"wine-link", release}));
-    EXPECT_EQ(system.listed, (std::vector<fs::path> {release, release / L"Assets"}));
+                                      release / L"linked", release / L"file-link.dll",
+                                      release / L"cloud\\placeholder.bin", release / L"cloud", release / L"wine-link",
+                                      release}));
+    EXPECT_EQ(system.listed, (std::vector<fs::path> {release, release / L"Assets", release / L"cloud"}));
 }
 
 // A Unix symbolic link in the test's folder, to a folder outside the tree: what Wine shows of it.
@@ -166,7 +201,6 @@ TEST_F(WineFolderLink, IsAFolderReparsePointOfTagZeroAndReadsAsALink)
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[L"Data"].kind, FileKind::Directory);
     EXPECT_EQ(listed[L"link"].kind, FileKind::SymbolicLink);
-    EXPECT_TRUE(listed[L"link"].reparse_point);
     EXPECT_EQ(listed[L"link"].reparse_tag, 0u);
 
     // Opened with FILE_FLAG_OPEN_REPARSE_POINT, Wine gives the target's attributes: only the
@@ -174,11 +208,10 @@ TEST_F(WineFolderLink, IsAFolderReparsePointOfTagZeroAndReadsAsALink)
     auto info = file_info(tree / L"link", FollowLinks::No);
     ASSERT_TRUE(info) << info.error();
     EXPECT_EQ(info->kind, FileKind::SymbolicLink);
-    EXPECT_TRUE(info->reparse_point);
     auto followed = file_info(tree / L"link", FollowLinks::Yes);
     ASSERT_TRUE(followed) << followed.error();
     EXPECT_EQ(followed->kind, FileKind::Directory);
-    EXPECT_FALSE(followed->reparse_point);
+    EXPECT_EQ(followed->reparse_tag, 0u);
 }
 
 TEST_F(WineFolderLink, NeitherTheWalkNorTheDeleteGoesThroughIt)
