@@ -96,6 +96,10 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes);
 // Flushes a file's contents to disk.
 Status sync_file(const fs::path& path);
 
+// On Windows, replace_rename, remove_file, sync_file and the creates of OutputFile wait while a
+// file is held for a moment by another program (a virus scanner reading a file just written),
+// about two seconds at most, and then fail with the error they met.
+
 // Renames, replacing an existing target (files only).
 Status replace_rename(const fs::path& from, const fs::path& to);
 // Removes a file or symbolic link (never follows it). A missing path is success. On Windows a

@@ -1,6 +1,7 @@
 #include "platform/file_handle.hpp"
 
 #include "platform/files.hpp"
+#include "platform/windows/held_files.hpp"
 #include "platform/windows/win32.hpp"
 
 namespace torvane::platform {
@@ -34,7 +35,7 @@ Status remove_file_unless_in_use(const fs::path& path)
 {
     // The deletion itself is refused with a sharing violation while a pinning handle (one that does
     // not share deletion) is open anywhere, and it cannot race with a later pin.
-    return remove_file(path);
+    return remove_file_at_once(path);
 }
 
 } // namespace torvane::platform

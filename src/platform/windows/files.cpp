@@ -1,6 +1,7 @@
 #include "platform/files.hpp"
 #include "platform/file_handle.hpp"
 #include "platform/unicode.hpp"
+#include "platform/windows/held_files.hpp"
 #include "platform/windows/reparse_points.hpp"
 #include "platform/windows/win32.hpp"
 
@@ -197,10 +198,17 @@ void restore_read_only(const fs::path& path)
 
 Status sync_file(const fs::path& path)
 {
-    // FlushFileBuffers needs write access; folders open only with backup semantics.
-    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, share_everything, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file.is_open() || !::FlushFileBuffers(file.get()))
+    // FlushFileBuffers needs write access; folders open only with backup semantics. A scanner
+    // that reads the file just written may share no writing for a moment.
+    UniqueHandle file;
+    const DWORD error = retry_while_held([&]() -> DWORD {
+        file = UniqueHandle(::CreateFileW(path.c_str(), GENERIC_WRITE, share_everything, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        return file.is_open() ? ERROR_SUCCESS : ::GetLastError();
+    });
+    if (error != ERROR_SUCCESS)
+        return failure(os_error_text(static_cast<int>(error)));
+    if (!::FlushFileBuffers(file.get()))
         return failure(last_os_error_text());
     return {};
 }
@@ -208,19 +216,29 @@ Status sync_file(const fs::path& path)
 Status replace_rename(const fs::path& from, const fs::path& to)
 {
     constexpr DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    if (::MoveFileExW(from.c_str(), to.c_str(), flags))
-        return {};
-    DWORD error = ::GetLastError();
-    if (error == ERROR_ACCESS_DENIED && clear_read_only(to)) {
+    // Either file may be held for a moment by a scanner that shares no deletion.
+    const DWORD error = retry_while_held([&]() -> DWORD {
         if (::MoveFileExW(from.c_str(), to.c_str(), flags))
-            return {};
-        error = ::GetLastError();
-        restore_read_only(to);
-    }
-    return failure(os_error_text(static_cast<int>(error)));
+            return ERROR_SUCCESS;
+        DWORD error = ::GetLastError();
+        if (error == ERROR_ACCESS_DENIED && clear_read_only(to)) {
+            if (::MoveFileExW(from.c_str(), to.c_str(), flags))
+                return ERROR_SUCCESS;
+            error = ::GetLastError();
+            restore_read_only(to);
+        }
+        return error;
+    });
+    if (error != ERROR_SUCCESS)
+        return failure(os_error_text(static_cast<int>(error)));
+    return {};
 }
 
-Status remove_file(const fs::path& path)
+namespace {
+
+enum class WaitForHolder { No, Yes };
+
+Status delete_entry(const fs::path& path, WaitForHolder wait)
 {
     DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -235,19 +253,32 @@ Status remove_file(const fs::path& path)
     // its target is left alone.
     const bool folder_link = (attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
     auto remove = [&] { return folder_link ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str()); };
-    if (remove())
-        return {};
-    DWORD error = ::GetLastError();
-    if (is_missing_path_error(error))
-        return {};
-    if (error == ERROR_ACCESS_DENIED && clear_read_only(path)) {
+    auto attempt = [&]() -> DWORD {
         if (remove())
-            return {};
-        error = ::GetLastError();
-        restore_read_only(path);
-    }
-    return failure(os_error_text(static_cast<int>(error)));
+            return ERROR_SUCCESS;
+        DWORD error = ::GetLastError();
+        if (is_missing_path_error(error))
+            return ERROR_SUCCESS;
+        if (error == ERROR_ACCESS_DENIED && clear_read_only(path)) {
+            if (remove())
+                return ERROR_SUCCESS;
+            error = ::GetLastError();
+            restore_read_only(path);
+        }
+        return error;
+    };
+    const DWORD error = wait == WaitForHolder::Yes ? retry_while_held(attempt) : attempt();
+    if (error != ERROR_SUCCESS)
+        return failure(os_error_text(static_cast<int>(error)));
+    return {};
 }
+
+} // namespace
+
+// A scanner may hold the file for a moment, sharing no deletion.
+Status remove_file(const fs::path& path) { return delete_entry(path, WaitForHolder::Yes); }
+
+Status remove_file_at_once(const fs::path& path) { return delete_entry(path, WaitForHolder::No); }
 
 Status create_folders(const fs::path& path)
 {

@@ -1,5 +1,6 @@
 #include "platform/folder_listing.hpp"
 
+#include "platform/windows/held_files.hpp"
 #include "platform/windows/reparse_points.hpp"
 
 #include <string>
@@ -53,12 +54,16 @@ Status remove_folder_entry(const fs::path& path, const FolderEntry& entry)
 {
     if (entry.kind != FileKind::Directory)
         return remove_file(path);
-    if (::RemoveDirectoryW(path.c_str()))
-        return {};
-    DWORD error = ::GetLastError();
-    if (is_missing_path_error(error))
-        return {};
-    return failure(os_error_text(static_cast<int>(error)));
+    // An indexer or a backup tool may hold the folder for a moment, sharing no deletion.
+    const DWORD error = retry_while_held([&]() -> DWORD {
+        if (::RemoveDirectoryW(path.c_str()))
+            return ERROR_SUCCESS;
+        const DWORD error = ::GetLastError();
+        return is_missing_path_error(error) ? ERROR_SUCCESS : error;
+    });
+    if (error != ERROR_SUCCESS)
+        return failure(os_error_text(static_cast<int>(error)));
+    return {};
 }
 
 } // namespace torvane::platform

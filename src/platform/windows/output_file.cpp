@@ -1,6 +1,7 @@
 #include "platform/output_file.hpp"
 
 #include "platform/files.hpp"
+#include "platform/windows/held_files.hpp"
 #include "platform/windows/reparse_points.hpp"
 #include "platform/windows/win32.hpp"
 
@@ -12,10 +13,19 @@ HANDLE handle_of(const FileDescriptor& fd) { return handle_from_descriptor(fd.ge
 
 // The exclusive create that every way of OutputFile::create ends in. FILE_FLAG_OPEN_REPARSE_POINT:
 // a link at the name is never followed, and CREATE_NEW fails on it as on anything else there.
+// A file just deleted keeps its name, refusing every open with access denied, until a program
+// that held it sharing its deletion lets go: the create waits for that moment. On failure the
+// thread's last error is the one met.
 UniqueHandle open_new(const std::filesystem::path& path)
 {
-    return UniqueHandle(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    UniqueHandle file;
+    const DWORD error = retry_while_held([&]() -> DWORD {
+        file = UniqueHandle(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        return file.is_open() ? ERROR_SUCCESS : ::GetLastError();
+    });
+    ::SetLastError(error);
+    return file;
 }
 
 // The file at the path, opened itself (never through a link) and emptied, when it is a file on a

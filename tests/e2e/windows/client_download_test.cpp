@@ -4,6 +4,7 @@
 #include "platform/files.hpp"
 #include "release_keys.hpp"
 #include "release_service.hpp"
+#include "support/linux/program_run.hpp"
 #include "support/sample_client.hpp"
 #include "update/asset_workers.hpp"
 #include "update/digest.hpp"
@@ -16,7 +17,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 namespace torvane {
 namespace {
@@ -175,6 +178,75 @@ TEST_F(WindowsClientDownload, InstallsAReleaseAndTheNextReusesUnchangedFilesByHa
     EXPECT_GE(downloaded, 2u);
     EXPECT_TRUE(fetched("Main.exe"));
     EXPECT_TRUE(fetched(changed_blob));
+}
+
+// A virus scanner reads a download as it is published, sharing no deletion (the download holder,
+// a second Windows process). Held for a moment, the download takes its name once the holder lets
+// go; held for good, the update fails with the system's text for the held file and the installed
+// release stays the one that starts.
+TEST_F(WindowsClientDownload, ADownloadHeldForAMomentIsPublishedOnceLetGo)
+{
+    // The rate limit keeps the blob streaming for about half a second, so the holder finds it.
+    service_ = std::make_unique<test::ReleaseService>(
+        test::NginxOptions {.rate_limit = 2'000'000, .port = test::windows_launcher_build().port},
+        test::windows_server_certificates());
+    ASSERT_TRUE(service_->running());
+    test::write_sample_client(client_.path());
+    auto first = publish(client_.path());
+    test::WineLauncher launcher(game_.path());
+    ASSERT_EQ(launcher.run({"--baixar-cliente", "--teste"}), 0) << launcher.output();
+    const fs::path first_folder = game_.path() / "Versions" / first.release_id;
+
+    // The next release adds one blob of a megabyte, the file the holder takes.
+    const std::string blob_bytes = test::patterned_bytes(1'000'000, 3);
+    const fs::path blob = test::write_asset_blob(client_.path(), blob_bytes);
+    auto second = publish(client_.path());
+    const fs::path second_folder = game_.path() / "Versions" / second.release_id;
+    const fs::path holder = test::windows_launcher_build().launcher.parent_path() / "download-holder.exe";
+
+    struct Case {
+        const char* label;
+        int hold_ms;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"held for good", 10'000, false},
+        {"held for a moment", 500, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path ready = game_.path() / (std::string("holder-ready-") + std::to_string(c.hold_ms));
+        pid_t holding = test::start_program({"wine", holder.string(), test::windows_path(second_folder / blob.parent_path()),
+                                             blob.filename().string(), std::to_string(blob_bytes.size()),
+                                             std::to_string(c.hold_ms), test::windows_path(ready)},
+                                            game_.path() / "holder.out");
+        ASSERT_GT(holding, 0);
+        for (int waited = 0; !fs::exists(ready) && waited < 600; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(fs::exists(ready)) << "the holder did not start";
+
+        const int exit_code = launcher.run({"--baixar-cliente", "--teste"});
+        // The holder saw the download complete and held it.
+        EXPECT_EQ(test::wait_program(holding, std::chrono::seconds(60)), 0)
+            << platform::read_file(game_.path() / "holder.out", 4096).value_or("");
+        auto lines = client_log(game_.path());
+        ASSERT_FALSE(lines.empty()) << launcher.output();
+        if (c.installed) {
+            EXPECT_EQ(exit_code, 0) << launcher.output();
+            EXPECT_EQ(lines.back(), "assinatura do Main: OK");
+            EXPECT_EQ(platform::read_file(game_.path() / "active-release", 100).value_or(""), second.release_id);
+            expect_installed(second_folder, second.list);
+            EXPECT_FALSE(fs::exists(first_folder));
+        } else {
+            // The text the system gives for a file in use (ERROR_SHARING_VIOLATION), as without the wait.
+            EXPECT_EQ(exit_code, 1) << launcher.output();
+            EXPECT_TRUE(lines.back().starts_with("ERRO: ")) << lines.back();
+            EXPECT_TRUE(lines.back().ends_with(" (os error 32)")) << lines.back();
+            EXPECT_EQ(platform::read_file(game_.path() / "active-release", 100).value_or(""), first.release_id);
+            expect_installed(first_folder, first.list);
+            EXPECT_FALSE(fs::exists(second_folder / blob));
+        }
+    }
 }
 
 TEST_F(WindowsClientDownload, ARefusedCertificateInstallsNothing)

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -34,5 +35,50 @@ inline DWORD run_share_probe(const wchar_t* action, std::initializer_list<std::f
     ::CloseHandle(process.hProcess);
     return code;
 }
+
+// The probe holding a file as a virus scanner may hold one it reads: open, sharing reading only,
+// from construction (once the hold has begun) until the time given has passed. A hold still going
+// when the object goes is ended then.
+class ProbeHoldingFile {
+public:
+    ProbeHoldingFile(const std::filesystem::path& file, std::chrono::milliseconds hold)
+    {
+        static int next = 0;
+        const std::wstring event_name =
+            L"torvane-probe-hold-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(next++);
+        ready_ = ::CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
+        std::wstring command = L"\"" + share_probe_path().native() + L"\" hold \"" + file.native() + L"\" " +
+                               std::to_wstring(hold.count()) + L" " + event_name;
+        STARTUPINFOW startup {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process {};
+        if (!ready_ || !::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+            return;
+        ::CloseHandle(process.hThread);
+        process_ = process.hProcess;
+        // Ready, or ended without holding.
+        const HANDLE either[] = {ready_, process_};
+        holding_ = ::WaitForMultipleObjects(2, either, FALSE, 60'000) == WAIT_OBJECT_0;
+    }
+    ProbeHoldingFile(const ProbeHoldingFile&) = delete;
+    ProbeHoldingFile& operator=(const ProbeHoldingFile&) = delete;
+    ~ProbeHoldingFile()
+    {
+        if (process_) {
+            ::TerminateProcess(process_, 0);
+            ::WaitForSingleObject(process_, INFINITE);
+            ::CloseHandle(process_);
+        }
+        if (ready_)
+            ::CloseHandle(ready_);
+    }
+
+    bool holding() const { return holding_; }
+
+private:
+    HANDLE ready_ = nullptr;
+    HANDLE process_ = nullptr;
+    bool holding_ = false;
+};
 
 } // namespace torvane::test

@@ -5,6 +5,9 @@
 //   share_probe delete <file>        delete
 //   share_probe read <file>          open for reading (sharing everything)
 //   share_probe lock <file>          take the update lock on the file (1 when refused)
+//   share_probe hold <file> <ms> <event>
+//                                    hold the file open for reading, sharing reading only, set
+//                                    the named event once it is held, let go after <ms>
 //   share_probe error-box <text>     show an error message box with the text
 #include "platform/message_box.hpp"
 #include "platform/update_lock.hpp"
@@ -12,6 +15,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <string_view>
 
 int wmain(int argc, wchar_t** argv)
@@ -35,6 +39,17 @@ int wmain(int argc, wchar_t** argv)
         return ::MoveFileExW(file, argv[3], MOVEFILE_REPLACE_EXISTING) ? 0 : static_cast<int>(::GetLastError());
     if (action == L"delete")
         return ::DeleteFileW(file) ? 0 : static_cast<int>(::GetLastError());
+    if (action == L"hold" && argc >= 5) {
+        HANDLE held = ::CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (held == INVALID_HANDLE_VALUE)
+            return static_cast<int>(::GetLastError());
+        HANDLE ready = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[4]);
+        if (!ready || !::SetEvent(ready))
+            return static_cast<int>(::GetLastError());
+        ::Sleep(static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)));
+        ::CloseHandle(held);
+        return 0;
+    }
     if (action == L"lock")
         return torvane::platform::UpdateLock::acquire(file) ? 0 : 1;
     if (action == L"error-box") {
