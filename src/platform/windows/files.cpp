@@ -1,6 +1,7 @@
 #include "platform/files.hpp"
 #include "platform/file_handle.hpp"
 #include "platform/unicode.hpp"
+#include "platform/windows/extended_path.hpp"
 #include "platform/windows/reparse_points.hpp"
 #include "platform/windows/win32.hpp"
 
@@ -52,7 +53,7 @@ namespace {
 DWORD listed_reparse_tag(const fs::path& path)
 {
     WIN32_FIND_DATAW data {};
-    HANDLE find = ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+    HANDLE find = ::FindFirstFileExW(extended_path(path).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE)
         return 0;
     ::FindClose(find);
@@ -68,7 +69,7 @@ Result<FileInfo> file_info(const fs::path& path, FollowLinks follow)
     // listings (0x410), and opens it through to its target even with FILE_FLAG_OPEN_REPARSE_POINT.
     DWORD attributes = 0;
     if (follow == FollowLinks::No) {
-        attributes = ::GetFileAttributesW(path.c_str());
+        attributes = ::GetFileAttributesW(extended_path(path).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             DWORD error = ::GetLastError();
             if (is_missing_path_error(error))
@@ -79,7 +80,7 @@ Result<FileInfo> file_info(const fs::path& path, FollowLinks follow)
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow == FollowLinks::No ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     auto open_with = [&](DWORD open_flags) {
         return UniqueHandle(
-            ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share_everything, nullptr, OPEN_EXISTING, open_flags, nullptr));
+            ::CreateFileW(extended_path(path).c_str(), FILE_READ_ATTRIBUTES, share_everything, nullptr, OPEN_EXISTING, open_flags, nullptr));
     };
     UniqueHandle handle = open_with(flags);
     if (!handle.is_open()) {
@@ -129,7 +130,7 @@ Result<std::string> read_file(const fs::path& path, std::uint64_t max_size, Foll
     // Shared for reading, writing and deletion like any reader; a link at the path is opened
     // itself (and refused) when it must not be followed.
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | (follow == FollowLinks::No ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    UniqueHandle file(::CreateFileW(extended_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, flags, nullptr));
     if (!file.is_open())
         return failure(last_os_error_text());
@@ -171,18 +172,18 @@ namespace {
 // rename, as Linux lets both happen to a file without write permission. True when it was set.
 bool clear_read_only(const fs::path& path)
 {
-    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    DWORD attributes = ::GetFileAttributesW(extended_path(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0
         || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return false;
-    return ::SetFileAttributesW(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) != 0;
+    return ::SetFileAttributesW(extended_path(path).c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) != 0;
 }
 
 void restore_read_only(const fs::path& path)
 {
-    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    DWORD attributes = ::GetFileAttributesW(extended_path(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES)
-        ::SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_READONLY);
+        ::SetFileAttributesW(extended_path(path).c_str(), attributes | FILE_ATTRIBUTE_READONLY);
 }
 
 } // namespace
@@ -190,7 +191,7 @@ void restore_read_only(const fs::path& path)
 Status sync_file(const fs::path& path)
 {
     // FlushFileBuffers needs write access; folders open only with backup semantics.
-    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, share_everything, nullptr, OPEN_EXISTING,
+    UniqueHandle file(::CreateFileW(extended_path(path).c_str(), GENERIC_WRITE, share_everything, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.is_open() || !::FlushFileBuffers(file.get()))
         return failure(last_os_error_text());
@@ -200,11 +201,11 @@ Status sync_file(const fs::path& path)
 Status replace_rename(const fs::path& from, const fs::path& to)
 {
     constexpr DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    if (::MoveFileExW(from.c_str(), to.c_str(), flags))
+    if (::MoveFileExW(extended_path(from).c_str(), extended_path(to).c_str(), flags))
         return {};
     DWORD error = ::GetLastError();
     if (error == ERROR_ACCESS_DENIED && clear_read_only(to)) {
-        if (::MoveFileExW(from.c_str(), to.c_str(), flags))
+        if (::MoveFileExW(extended_path(from).c_str(), extended_path(to).c_str(), flags))
             return {};
         error = ::GetLastError();
         restore_read_only(to);
@@ -214,7 +215,7 @@ Status replace_rename(const fs::path& from, const fs::path& to)
 
 Status remove_file(const fs::path& path)
 {
-    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    DWORD attributes = ::GetFileAttributesW(extended_path(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD error = ::GetLastError();
         return is_missing_path_error(error) ? Status() : Status(failure(os_error_text(static_cast<int>(error))));
@@ -226,7 +227,7 @@ Status remove_file(const fs::path& path)
     // A link to a folder (a directory symbolic link, a junction) is removed as a folder entry;
     // its target is left alone.
     const bool folder_link = (attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    auto remove = [&] { return folder_link ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str()); };
+    auto remove = [&] { return folder_link ? ::RemoveDirectoryW(extended_path(path).c_str()) : ::DeleteFileW(extended_path(path).c_str()); };
     if (remove())
         return {};
     DWORD error = ::GetLastError();
@@ -245,7 +246,7 @@ Status create_folders(const fs::path& path)
 {
     if (path.empty())
         return {};
-    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    DWORD attributes = ::GetFileAttributesW(extended_path(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
             return {};
@@ -254,11 +255,11 @@ Status create_folders(const fs::path& path)
     fs::path parent = path.parent_path();
     if (!parent.empty() && parent != path)
         TRY(create_folders(parent));
-    if (::CreateDirectoryW(path.c_str(), nullptr))
+    if (::CreateDirectoryW(extended_path(path).c_str(), nullptr))
         return {};
     DWORD error = ::GetLastError();
     // Another process may have made it meanwhile.
-    attributes = ::GetFileAttributesW(path.c_str());
+    attributes = ::GetFileAttributesW(extended_path(path).c_str());
     if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return {};
     return failure(os_error_text(static_cast<int>(error)));
@@ -266,11 +267,11 @@ Status create_folders(const fs::path& path)
 
 Status set_read_only(const fs::path& path, bool read_only)
 {
-    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    DWORD attributes = ::GetFileAttributesW(extended_path(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return failure(last_os_error_text());
     DWORD wanted = read_only ? (attributes | FILE_ATTRIBUTE_READONLY) : (attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-    if (wanted != attributes && !::SetFileAttributesW(path.c_str(), wanted))
+    if (wanted != attributes && !::SetFileAttributesW(extended_path(path).c_str(), wanted))
         return failure(last_os_error_text());
     return {};
 }
@@ -278,7 +279,7 @@ Status set_read_only(const fs::path& path, bool read_only)
 Status set_executable(const fs::path& path)
 {
     // Windows runs any file it can read; there is no permission to add. The file must exist.
-    if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (::GetFileAttributesW(extended_path(path).c_str()) == INVALID_FILE_ATTRIBUTES)
         return failure(last_os_error_text());
     return {};
 }

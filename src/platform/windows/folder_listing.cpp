@@ -1,5 +1,6 @@
 #include "platform/folder_listing.hpp"
 
+#include "platform/windows/extended_path.hpp"
 #include "platform/windows/reparse_points.hpp"
 
 #include <string>
@@ -19,7 +20,7 @@ struct FindHandle {
 
 std::wstring every_entry_of(const fs::path& folder)
 {
-    std::wstring pattern = folder.empty() ? std::wstring(L".") : folder.native();
+    std::wstring pattern = extended_path(folder.empty() ? fs::path(L".") : folder);
     if (pattern.back() != L'\\' && pattern.back() != L'/')
         pattern += L'\\';
     return pattern + L'*';
@@ -53,7 +54,7 @@ Status remove_folder_entry(const fs::path& path, const FolderEntry& entry)
 {
     if (entry.kind != FileKind::Directory || entry.reparse_point)
         return remove_file(path);
-    if (::RemoveDirectoryW(path.c_str()))
+    if (::RemoveDirectoryW(extended_path(path).c_str()))
         return {};
     DWORD error = ::GetLastError();
     if (is_missing_path_error(error))

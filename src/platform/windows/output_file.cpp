@@ -1,6 +1,7 @@
 #include "platform/output_file.hpp"
 
 #include "platform/files.hpp"
+#include "platform/windows/extended_path.hpp"
 #include "platform/windows/win32.hpp"
 
 namespace torvane::platform {
@@ -13,7 +14,7 @@ HANDLE handle_of(const FileDescriptor& fd) { return handle_from_descriptor(fd.ge
 // a link at the name is never followed, and CREATE_NEW fails on it as on anything else there.
 UniqueHandle open_new(const std::filesystem::path& path)
 {
-    return UniqueHandle(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+    return UniqueHandle(::CreateFileW(extended_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
@@ -23,7 +24,7 @@ UniqueHandle open_new(const std::filesystem::path& path)
 Result<UniqueHandle> rewrite_in_place(const std::filesystem::path& path, const std::string& removal_error)
 {
     // Shared like any writer, so a viewer that holds the file open for reading keeps it.
-    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, share_everything, nullptr, OPEN_EXISTING,
+    UniqueHandle file(::CreateFileW(extended_path(path).c_str(), GENERIC_WRITE, share_everything, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION data {};
     if (!file.is_open() || ::GetFileType(file.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file.get(), &data)
@@ -43,7 +44,7 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path, Existin
     // The name is deleted first, a link itself and never its target; CREATE_NEW then makes a new
     // file. A folder at the path stays in place and makes the create fail.
     if (existing != ExistingFile::Refuse) {
-        DWORD attributes = ::GetFileAttributesW(path.c_str());
+        DWORD attributes = ::GetFileAttributesW(extended_path(path).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES
             && ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
             if (Status removed = remove_file(path); !removed) {
@@ -83,7 +84,7 @@ Status OutputFile::write(std::string_view bytes)
 Status OutputFile::copy_permissions_from(const std::filesystem::path& model)
 {
     // Windows files carry no execute or group bits; the model must exist all the same.
-    if (::GetFileAttributesW(model.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (::GetFileAttributesW(extended_path(model).c_str()) == INVALID_FILE_ATTRIBUTES)
         return failure(last_os_error_text());
     return {};
 }
@@ -123,7 +124,7 @@ Status sync_folder(const std::filesystem::path& folder)
 {
     // NTFS journals folder entries itself, and a folder handle cannot be flushed by an ordinary
     // user; the folder must exist all the same.
-    DWORD attributes = ::GetFileAttributesW(folder.empty() ? L"." : folder.c_str());
+    DWORD attributes = ::GetFileAttributesW(extended_path(folder.empty() ? std::filesystem::path(L".") : folder).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return failure(last_os_error_text());
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
