@@ -213,6 +213,13 @@ Status replace_rename(const fs::path& from, const fs::path& to)
     return failure(os_error_text(static_cast<int>(error)));
 }
 
+Status make_hard_link(const fs::path& existing, const fs::path& link)
+{
+    if (!::CreateHardLinkW(extended_path(link).c_str(), extended_path(existing).c_str(), nullptr))
+        return failure(last_os_error_text());
+    return {};
+}
+
 Status remove_file(const fs::path& path)
 {
     DWORD attributes = ::GetFileAttributesW(extended_path(path).c_str());
