@@ -102,6 +102,9 @@ Status sync_file(const fs::path& path);
 
 // Renames, replacing an existing target (files only).
 Status replace_rename(const fs::path& from, const fs::path& to);
+// Gives the existing file a second name, link (a hard link): both names lead to one file. Fails
+// when something is already at link, or when the file system or the volume does not allow it.
+Status make_hard_link(const fs::path& existing, const fs::path& link);
 // Removes a file or symbolic link (never follows it). A missing path is success. On Windows a
 // folder link or junction is removed as a folder entry, and a reparse point whose tag reads 0
 // (Wine's view of a Unix symbolic link, which Wine would delete through to its target) is refused

@@ -41,12 +41,8 @@ namespace {
 // whatever stands at the temporary's name is removed, never written through.
 bool link_or_copy(const std::filesystem::path& source, const std::filesystem::path& temporary, bool allow_link)
 {
-    if (allow_link) {
-        std::error_code error;
-        std::filesystem::create_hard_link(source, temporary, error);
-        if (!error)
-            return true;
-    }
+    if (allow_link && platform::make_hard_link(source, temporary))
+        return true;
     return platform::copy_to_new_file(source, temporary).has_value();
 }
 

@@ -106,6 +106,26 @@ TEST(SameFile, HardLinksShareOneIdentityAndCount)
     EXPECT_EQ(file_info(file, FollowLinks::No)->link_count, 1u);
 }
 
+TEST(HardLinks, ASecondNameLeadsToTheFileAndNeverReplacesWhatIsThere)
+{
+    test::TempDir dir;
+    fs::path file = dir.write("Assets/a.pmk", "asset bytes");
+    fs::path link = dir.path() / "Assets" / "b.pmk";
+    ASSERT_TRUE(make_hard_link(file, link));
+    EXPECT_TRUE(same_file(file, link));
+    EXPECT_EQ(file_info(file, FollowLinks::No)->link_count, 2u);
+    EXPECT_EQ(dir.read("Assets/b.pmk"), "asset bytes");
+
+    fs::path taken = dir.write("Assets/c.pmk", "kept");
+    EXPECT_FALSE(make_hard_link(file, taken));
+    EXPECT_EQ(dir.read("Assets/c.pmk"), "kept");
+
+    auto missing = make_hard_link(dir.path() / "Assets" / "missing.pmk", dir.path() / "Assets" / "d.pmk");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), test::system_error_texts().missing_file);
+    EXPECT_EQ(file_info(dir.path() / "Assets" / "d.pmk", FollowLinks::No)->kind, FileKind::Missing);
+}
+
 // Linux names are bytes: names that differ in letter case are two files, and two keys. Windows
 // takes them for one name; the key says the same.
 TEST(FileNameKey, EqualOnlyWhereTheFileSystemSeesOneName)

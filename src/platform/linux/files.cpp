@@ -114,6 +114,13 @@ Status replace_rename(const fs::path& from, const fs::path& to)
     return {};
 }
 
+Status make_hard_link(const fs::path& existing, const fs::path& link)
+{
+    if (::link(existing.c_str(), link.c_str()) != 0)
+        return failure(last_os_error_text());
+    return {};
+}
+
 Status remove_file(const fs::path& path)
 {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)

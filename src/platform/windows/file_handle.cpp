@@ -1,6 +1,7 @@
 #include "platform/file_handle.hpp"
 
 #include "platform/files.hpp"
+#include "platform/windows/extended_path.hpp"
 #include "platform/windows/held_files.hpp"
 #include "platform/windows/win32.hpp"
 
@@ -13,7 +14,7 @@ Result<FileHandle> FileHandle::open_for_reading(const fs::path& path, Pin pin)
     // makes the pinning open fail. A folder fails to open as a file (access denied).
     const DWORD share = pin == Pin::Yes ? FILE_SHARE_READ : share_everything;
     HANDLE handle =
-        ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ::CreateFileW(extended_path(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return failure(last_os_error_text());
     return FileHandle(FileDescriptor(descriptor_from_handle(handle)), path);

@@ -1,6 +1,7 @@
 #include "platform/files.hpp"
 #include "platform/file_handle.hpp"
 #include "platform/unicode.hpp"
+#include "platform/windows/extended_path.hpp"
 #include "platform/windows/held_files.hpp"
 #include "platform/windows/reparse_points.hpp"
 #include "platform/windows/win32.hpp"
@@ -53,7 +54,7 @@ namespace {
 DWORD listed_reparse_tag(const fs::path& path)
 {
     WIN32_FIND_DATAW data {};
-    HANDLE find = ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+    HANDLE find = ::FindFirstFileExW(extended_path(path).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE)
         return 0;
     ::FindClose(find);
@@ -74,7 +75,7 @@ Result<FileInfo> file_info(const fs::path& path, FollowLinks follow)
     // listings (0x410), and opens it through to its target even with FILE_FLAG_OPEN_REPARSE_POINT.
     DWORD attributes = 0;
     if (follow == FollowLinks::No) {
-        attributes = ::GetFileAttributesW(path.c_str());
+        attributes = ::GetFileAttributesW(extended_path(path).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             DWORD error = ::GetLastError();
             if (is_missing_path_error(error))
@@ -85,7 +86,7 @@ Result<FileInfo> file_info(const fs::path& path, FollowLinks follow)
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow == FollowLinks::No ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     auto open_with = [&](DWORD open_flags) {
         return UniqueHandle(
-            ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share_everything, nullptr, OPEN_EXISTING, open_flags, nullptr));
+            ::CreateFileW(extended_path(path).c_str(), FILE_READ_ATTRIBUTES, share_everything, nullptr, OPEN_EXISTING, open_flags, nullptr));
     };
     UniqueHandle handle = open_with(flags);
     if (!handle.is_open()) {
@@ -137,7 +138,7 @@ Result<std::string> read_file(const fs::path& path, std::uint64_t max_size, Foll
     // Shared for reading, writing and deletion like any reader; a link at the path is opened
     // itself (and refused) when it must not be followed.
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | (follow == FollowLinks::No ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    UniqueHandle file(::CreateFileW(extended_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, flags, nullptr));
     if (!file.is_open())
         return failure(last_os_error_text());
@@ -180,18 +181,18 @@ namespace {
 // A link's is left alone; a file kept by a cloud service is a file like any other.
 bool clear_read_only(const fs::path& path)
 {
-    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    DWORD attributes = ::GetFileAttributesW(extended_path(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0
         || redirects_at(path, attributes))
         return false;
-    return ::SetFileAttributesW(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) != 0;
+    return ::SetFileAttributesW(extended_path(path).c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) != 0;
 }
 
 void restore_read_only(const fs::path& path)
 {
-    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    DWORD attributes = ::GetFileAttributesW(extended_path(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES)
-        ::SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_READONLY);
+        ::SetFileAttributesW(extended_path(path).c_str(), attributes | FILE_ATTRIBUTE_READONLY);
 }
 
 } // namespace
@@ -202,7 +203,7 @@ Status sync_file(const fs::path& path)
     // that reads the file just written may share no writing for a moment.
     UniqueHandle file;
     const DWORD error = retry_while_held([&]() -> DWORD {
-        file = UniqueHandle(::CreateFileW(path.c_str(), GENERIC_WRITE, share_everything, nullptr, OPEN_EXISTING,
+        file = UniqueHandle(::CreateFileW(extended_path(path).c_str(), GENERIC_WRITE, share_everything, nullptr, OPEN_EXISTING,
                                           FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         return file.is_open() ? ERROR_SUCCESS : ::GetLastError();
     });
@@ -218,11 +219,11 @@ Status replace_rename(const fs::path& from, const fs::path& to)
     constexpr DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
     // Either file may be held for a moment by a scanner that shares no deletion.
     const DWORD error = retry_while_held([&]() -> DWORD {
-        if (::MoveFileExW(from.c_str(), to.c_str(), flags))
+        if (::MoveFileExW(extended_path(from).c_str(), extended_path(to).c_str(), flags))
             return ERROR_SUCCESS;
         DWORD error = ::GetLastError();
         if (error == ERROR_ACCESS_DENIED && clear_read_only(to)) {
-            if (::MoveFileExW(from.c_str(), to.c_str(), flags))
+            if (::MoveFileExW(extended_path(from).c_str(), extended_path(to).c_str(), flags))
                 return ERROR_SUCCESS;
             error = ::GetLastError();
             restore_read_only(to);
@@ -234,13 +235,20 @@ Status replace_rename(const fs::path& from, const fs::path& to)
     return {};
 }
 
+Status make_hard_link(const fs::path& existing, const fs::path& link)
+{
+    if (!::CreateHardLinkW(extended_path(link).c_str(), extended_path(existing).c_str(), nullptr))
+        return failure(last_os_error_text());
+    return {};
+}
+
 namespace {
 
 enum class WaitForHolder { No, Yes };
 
 Status delete_entry(const fs::path& path, WaitForHolder wait)
 {
-    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    DWORD attributes = ::GetFileAttributesW(extended_path(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD error = ::GetLastError();
         return is_missing_path_error(error) ? Status() : Status(failure(os_error_text(static_cast<int>(error))));
@@ -252,7 +260,7 @@ Status delete_entry(const fs::path& path, WaitForHolder wait)
     // A link to a folder (a directory symbolic link, a junction) is removed as a folder entry;
     // its target is left alone.
     const bool folder_link = (attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    auto remove = [&] { return folder_link ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str()); };
+    auto remove = [&] { return folder_link ? ::RemoveDirectoryW(extended_path(path).c_str()) : ::DeleteFileW(extended_path(path).c_str()); };
     auto attempt = [&]() -> DWORD {
         if (remove())
             return ERROR_SUCCESS;
@@ -284,7 +292,7 @@ Status create_folders(const fs::path& path)
 {
     if (path.empty())
         return {};
-    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    DWORD attributes = ::GetFileAttributesW(extended_path(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
             return {};
@@ -293,11 +301,11 @@ Status create_folders(const fs::path& path)
     fs::path parent = path.parent_path();
     if (!parent.empty() && parent != path)
         TRY(create_folders(parent));
-    if (::CreateDirectoryW(path.c_str(), nullptr))
+    if (::CreateDirectoryW(extended_path(path).c_str(), nullptr))
         return {};
     DWORD error = ::GetLastError();
     // Another process may have made it meanwhile.
-    attributes = ::GetFileAttributesW(path.c_str());
+    attributes = ::GetFileAttributesW(extended_path(path).c_str());
     if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return {};
     return failure(os_error_text(static_cast<int>(error)));
@@ -305,11 +313,11 @@ Status create_folders(const fs::path& path)
 
 Status set_read_only(const fs::path& path, bool read_only)
 {
-    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    DWORD attributes = ::GetFileAttributesW(extended_path(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return failure(last_os_error_text());
     DWORD wanted = read_only ? (attributes | FILE_ATTRIBUTE_READONLY) : (attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-    if (wanted != attributes && !::SetFileAttributesW(path.c_str(), wanted))
+    if (wanted != attributes && !::SetFileAttributesW(extended_path(path).c_str(), wanted))
         return failure(last_os_error_text());
     return {};
 }
@@ -317,7 +325,7 @@ Status set_read_only(const fs::path& path, bool read_only)
 Status set_executable(const fs::path& path)
 {
     // Windows runs any file it can read; there is no permission to add. The file must exist.
-    if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (::GetFileAttributesW(extended_path(path).c_str()) == INVALID_FILE_ATTRIBUTES)
         return failure(last_os_error_text());
     return {};
 }

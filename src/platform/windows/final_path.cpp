@@ -1,6 +1,7 @@
 #include "platform/final_path.hpp"
 
 #include "platform/files.hpp"
+#include "platform/windows/extended_path.hpp"
 #include "platform/windows/win32.hpp"
 
 #include <string>
@@ -10,7 +11,7 @@ namespace torvane::platform {
 Result<std::filesystem::path> final_path(const std::filesystem::path& path)
 {
     // No access asked for: only the name is wanted. Backup semantics open folders too.
-    UniqueHandle handle(::CreateFileW(path.empty() ? L"." : path.c_str(), 0, share_everything, nullptr, OPEN_EXISTING,
+    UniqueHandle handle(::CreateFileW(extended_path(path.empty() ? std::filesystem::path(L".") : path).c_str(), 0, share_everything, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.is_open())
         return failure(last_os_error_text());

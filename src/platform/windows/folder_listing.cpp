@@ -1,5 +1,6 @@
 #include "platform/folder_listing.hpp"
 
+#include "platform/windows/extended_path.hpp"
 #include "platform/windows/held_files.hpp"
 #include "platform/windows/reparse_points.hpp"
 
@@ -20,7 +21,7 @@ struct FindHandle {
 
 std::wstring every_entry_of(const fs::path& folder)
 {
-    std::wstring pattern = folder.empty() ? std::wstring(L".") : folder.native();
+    std::wstring pattern = extended_path(folder.empty() ? fs::path(L".") : folder);
     if (pattern.back() != L'\\' && pattern.back() != L'/')
         pattern += L'\\';
     return pattern + L'*';
@@ -56,7 +57,7 @@ Status remove_folder_entry(const fs::path& path, const FolderEntry& entry)
         return remove_file(path);
     // An indexer or a backup tool may hold the folder for a moment, sharing no deletion.
     const DWORD error = retry_while_held([&]() -> DWORD {
-        if (::RemoveDirectoryW(path.c_str()))
+        if (::RemoveDirectoryW(extended_path(path).c_str()))
             return ERROR_SUCCESS;
         const DWORD error = ::GetLastError();
         return is_missing_path_error(error) ? ERROR_SUCCESS : error;

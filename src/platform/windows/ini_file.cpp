@@ -1,5 +1,6 @@
 #include "platform/ini_file.hpp"
 #include "platform/files.hpp"
+#include "platform/windows/extended_path.hpp"
 #include "platform/windows/win32.hpp"
 
 namespace torvane::platform {
@@ -17,7 +18,7 @@ std::wstring profile_path(const fs::path& file)
 
 bool file_exists(const fs::path& file)
 {
-    DWORD attributes = ::GetFileAttributesW(file.c_str());
+    DWORD attributes = ::GetFileAttributesW(extended_path(file).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -65,7 +66,7 @@ Status ini_write_string(const fs::path& file, std::string_view section, std::str
     if (has_line_break(section) || has_line_break(key) || has_line_break(value) || section.find(']') != std::string_view::npos
         || key.find('=') != std::string_view::npos)
         return failure(os_error_text(ERROR_INVALID_PARAMETER));
-    DWORD attributes = ::GetFileAttributesW(file.c_str());
+    DWORD attributes = ::GetFileAttributesW(extended_path(file).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
             return failure(os_error_text(ERROR_DIRECTORY));

@@ -1,6 +1,7 @@
 #include "platform/output_file.hpp"
 
 #include "platform/files.hpp"
+#include "platform/windows/extended_path.hpp"
 #include "platform/windows/held_files.hpp"
 #include "platform/windows/reparse_points.hpp"
 #include "platform/windows/win32.hpp"
@@ -20,7 +21,7 @@ UniqueHandle open_new(const std::filesystem::path& path)
 {
     UniqueHandle file;
     const DWORD error = retry_while_held([&]() -> DWORD {
-        file = UniqueHandle(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+        file = UniqueHandle(::CreateFileW(extended_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         return file.is_open() ? ERROR_SUCCESS : ::GetLastError();
     });
@@ -36,7 +37,7 @@ UniqueHandle open_new(const std::filesystem::path& path)
 Result<UniqueHandle> rewrite_in_place(const std::filesystem::path& path, const std::string& removal_error)
 {
     // Shared like any writer, so a viewer that holds the file open for reading keeps it.
-    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, share_everything, nullptr, OPEN_EXISTING,
+    UniqueHandle file(::CreateFileW(extended_path(path).c_str(), GENERIC_WRITE, share_everything, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION data {};
     if (!file.is_open() || ::GetFileType(file.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file.get(), &data)
@@ -56,7 +57,7 @@ Result<OutputFile> OutputFile::create(const std::filesystem::path& path, Existin
     // The name is deleted first, a link itself and never its target; CREATE_NEW then makes a new
     // file. A folder at the path (a cloud folder too) stays in place and makes the create fail.
     if (existing != ExistingFile::Refuse) {
-        DWORD attributes = ::GetFileAttributesW(path.c_str());
+        DWORD attributes = ::GetFileAttributesW(extended_path(path).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES
             && ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || redirects_at(path, attributes))) {
             if (Status removed = remove_file(path); !removed) {
@@ -96,7 +97,7 @@ Status OutputFile::write(std::string_view bytes)
 Status OutputFile::copy_permissions_from(const std::filesystem::path& model)
 {
     // Windows files carry no execute or group bits; the model must exist all the same.
-    if (::GetFileAttributesW(model.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (::GetFileAttributesW(extended_path(model).c_str()) == INVALID_FILE_ATTRIBUTES)
         return failure(last_os_error_text());
     return {};
 }
@@ -136,7 +137,7 @@ Status sync_folder(const std::filesystem::path& folder)
 {
     // NTFS journals folder entries itself, and a folder handle cannot be flushed by an ordinary
     // user; the folder must exist all the same.
-    DWORD attributes = ::GetFileAttributesW(folder.empty() ? L"." : folder.c_str());
+    DWORD attributes = ::GetFileAttributesW(extended_path(folder.empty() ? std::filesystem::path(L".") : folder).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return failure(last_os_error_text());
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)

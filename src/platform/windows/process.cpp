@@ -6,6 +6,7 @@
 #include "platform/final_path.hpp"
 
 #include "platform/unicode.hpp"
+#include "platform/windows/extended_path.hpp"
 #include "platform/windows/window_support.hpp"
 
 #include <windows.h>
@@ -93,7 +94,7 @@ Result<ExecutableKind> executable_kind(const fs::path& file)
 {
     // Every program file is the system's own to start on Windows; reading it tells whether it is
     // there at all.
-    HANDLE handle = CreateFileW(file.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE handle = CreateFileW(extended_path(file).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return failure(last_os_error_text());

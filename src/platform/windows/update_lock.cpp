@@ -1,6 +1,7 @@
 #include "platform/update_lock.hpp"
 
 #include "platform/files.hpp"
+#include "platform/windows/extended_path.hpp"
 #include "platform/windows/reparse_points.hpp"
 #include "platform/windows/win32.hpp"
 
@@ -10,7 +11,7 @@ Result<UpdateLock> UpdateLock::acquire(const std::filesystem::path& lock_file)
 {
     // No sharing at all: every other open of the file, in this process or another, fails with a
     // sharing violation until this handle closes (at the latest when the process ends).
-    UniqueHandle file(::CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+    UniqueHandle file(::CreateFileW(extended_path(lock_file).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.is_open())
         return failure(last_os_error_text());

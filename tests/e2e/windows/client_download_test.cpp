@@ -1,5 +1,6 @@
 // The Windows launcher's client download mode under Wine, against nginx on loopback: the install
-// of a published release, the reuse of unchanged files by the next one, and the refusal of a
+// of a published release and the reuse of unchanged files by the next one (in a game folder with
+// accents and in one deep enough for its files to lie past MAX_PATH), and the refusal of a
 // service whose certificate names another host, comes from a CA it does not trust or has expired.
 #include "platform/files.hpp"
 #include "release_keys.hpp"
@@ -17,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -81,103 +83,138 @@ protected:
             EXPECT_FALSE(is_download_temporary_name(item.path().filename().string())) << item.path();
     }
 
+    // Installs a release into the game folder, then the next one, which reuses the unchanged files
+    // of the first by hard links; the first release is removed once the second is active.
+    void install_then_update_with_reuse(const fs::path& game)
+    {
+        test::TempDir client; // a fresh client of its own for each game folder
+        // TLS 1.2 only: what a Windows 10 without TLS 1.3 negotiates.
+        serve(test::windows_server_certificates(), "TLSv1.2");
+        test::write_sample_client(client.path(), {.asset_blobs = 3});
+        auto first = publish(client.path());
+        test::WineLauncher launcher(game);
+
+        ASSERT_EQ(launcher.run({"--baixar-cliente", "--teste"}), 0) << launcher.output();
+        const fs::path first_folder = game / "Versions" / first.release_id;
+        auto lines = client_log(game);
+        ASSERT_GE(lines.size(), 6u) << launcher.output();
+        EXPECT_EQ(lines[0], "pasta: " + test::windows_path(game));
+        EXPECT_EQ(lines[1], "canal criptografado: true");
+        EXPECT_EQ(lines[2], "geração atual: " + test::windows_path(game));
+        EXPECT_TRUE(lines[3].ends_with(" s  Buscando atualizações...  0%  ")) << lines[3];
+        EXPECT_TRUE(lines[lines.size() - 2].starts_with("OK em ")) << lines[lines.size() - 2];
+        EXPECT_TRUE(lines[lines.size() - 2].ends_with(" s, jogo em " + test::windows_path(first_folder)))
+            << lines[lines.size() - 2];
+        EXPECT_EQ(lines.back(), "assinatura do Main: OK");
+        EXPECT_EQ(platform::read_file(game / "active-release", 100).value_or(""), first.release_id);
+        expect_installed(first_folder, first.list);
+        const std::vector<std::string> first_requests =
+            service_->requests_under("/client/releases/" + first.release_id + "/");
+        ASSERT_FALSE(first_requests.empty());
+        for (const std::string& line : first_requests)
+            EXPECT_TRUE(line.ends_with(" TLSv1.2")) << line;
+
+        // The next release changes Main.exe and one asset blob and adds one; the rest is unchanged.
+        test::write_sample_client(client.path(), {.asset_blobs = 3, .main_exe = "MZ sample client 2"});
+        std::string changed_blob = test::write_asset_blob(client.path(), "asset blob of the second release");
+        auto second = publish(client.path());
+        ASSERT_NE(second.release_id, first.release_id);
+        // The old release is removed once the new one is active: note which file each name is now.
+        std::map<std::string, Identity> first_files;
+        for (const ReleaseEntry& entry : first.list.entries)
+            first_files[entry.path] = identity(first_folder / entry.path);
+
+        ASSERT_EQ(launcher.run({"--baixar-cliente", "--teste"}), 0) << launcher.output();
+        const fs::path second_folder = game / "Versions" / second.release_id;
+        lines = client_log(game);
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(lines[2], "geração atual: " + test::windows_path(first_folder));
+        EXPECT_EQ(lines.back(), "assinatura do Main: OK");
+        EXPECT_EQ(platform::read_file(game / "active-release", 100).value_or(""), second.release_id);
+        expect_installed(second_folder, second.list);
+
+        EXPECT_FALSE(fs::exists(first_folder));
+
+        // Seen from Linux, Wine's hard links are links of the file system: a file the player does not
+        // own that the new release carries unchanged is the old release's file, not downloaded again;
+        // a changed or new file is downloaded into a file of its own; the player's files are copies.
+        // (Every file of the new release was made while the old release's files still existed, so no
+        // new file can have taken the number of an old one.)
+        std::map<std::string, std::string> first_digests;
+        for (const ReleaseEntry& entry : first.list.entries)
+            first_digests[entry.path] = entry.sha256;
+        const std::vector<std::string> requested =
+            service_->requests_under("/client/releases/" + second.release_id + "/");
+        auto fetched = [&](const std::string& path) {
+            for (const std::string& line : requested)
+                if (line.find("/" + path + " ") != std::string::npos
+                    || line.find("/" + path + "?") != std::string::npos)
+                    return true;
+            return false;
+        };
+        std::size_t linked = 0;
+        std::size_t downloaded = 0;
+        for (const ReleaseEntry& entry : second.list.entries) {
+            SCOPED_TRACE(entry.path);
+            const Identity now = identity(second_folder / entry.path);
+            auto before = first_digests.find(entry.path);
+            const bool unchanged = before != first_digests.end() && before->second == entry.sha256;
+            if (is_user_file(entry.path)) {
+                ASSERT_NE(first_files[entry.path], Identity {});
+                EXPECT_NE(now, first_files[entry.path]);
+                EXPECT_FALSE(fetched(entry.path));
+            } else if (unchanged) {
+                ASSERT_NE(first_files[entry.path], Identity {});
+                EXPECT_EQ(now, first_files[entry.path]);
+                EXPECT_FALSE(fetched(entry.path));
+                ++linked;
+            } else {
+                EXPECT_NE(now, Identity {});
+                EXPECT_TRUE(fetched(entry.path));
+                ++downloaded;
+            }
+        }
+        // At least the three old asset blobs are linked; Main.exe and the new blob are downloaded.
+        EXPECT_GE(linked, 3u);
+        EXPECT_GE(downloaded, 2u);
+        EXPECT_TRUE(fetched("Main.exe"));
+        EXPECT_TRUE(fetched(changed_blob));
+    }
+
     std::unique_ptr<test::ReleaseService> service_;
     test::TempDir client_;
     test::TempDir game_;
 };
 
+// The number of characters of a UTF-8 text, as Windows counts a path's length (every character
+// here is one UTF-16 unit).
+std::size_t characters(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
 TEST_F(WindowsClientDownload, InstallsAReleaseAndTheNextReusesUnchangedFilesByHardLinks)
 {
-    // TLS 1.2 only: what a Windows 10 without TLS 1.3 negotiates.
-    serve(test::windows_server_certificates(), "TLSv1.2");
-    test::write_sample_client(client_.path(), {.asset_blobs = 3});
-    auto first = publish(client_.path());
-    // A player's folder name is rarely plain ASCII.
-    const fs::path game = game_.path() / "Jogos Ação";
-    test::WineLauncher launcher(game);
-
-    ASSERT_EQ(launcher.run({"--baixar-cliente", "--teste"}), 0) << launcher.output();
-    const fs::path first_folder = game / "Versions" / first.release_id;
-    auto lines = client_log(game);
-    ASSERT_GE(lines.size(), 6u) << launcher.output();
-    EXPECT_EQ(lines[0], "pasta: " + test::windows_path(game));
-    EXPECT_EQ(lines[1], "canal criptografado: true");
-    EXPECT_EQ(lines[2], "geração atual: " + test::windows_path(game));
-    EXPECT_TRUE(lines[3].ends_with(" s  Buscando atualizações...  0%  ")) << lines[3];
-    EXPECT_TRUE(lines[lines.size() - 2].starts_with("OK em ")) << lines[lines.size() - 2];
-    EXPECT_TRUE(lines[lines.size() - 2].ends_with(" s, jogo em " + test::windows_path(first_folder)))
-        << lines[lines.size() - 2];
-    EXPECT_EQ(lines.back(), "assinatura do Main: OK");
-    EXPECT_EQ(platform::read_file(game / "active-release", 100).value_or(""), first.release_id);
-    expect_installed(first_folder, first.list);
-    const std::vector<std::string> first_requests = service_->requests_under("/client/releases/" + first.release_id + "/");
-    ASSERT_FALSE(first_requests.empty());
-    for (const std::string& line : first_requests)
-        EXPECT_TRUE(line.ends_with(" TLSv1.2")) << line;
-
-    // The next release changes Main.exe and one asset blob and adds one; the rest is unchanged.
-    test::write_sample_client(client_.path(), {.asset_blobs = 3, .main_exe = "MZ sample client 2"});
-    std::string changed_blob = test::write_asset_blob(client_.path(), "asset blob of the second release");
-    auto second = publish(client_.path());
-    ASSERT_NE(second.release_id, first.release_id);
-    // The old release is removed once the new one is active: note which file each name is now.
-    std::map<std::string, Identity> first_files;
-    for (const ReleaseEntry& entry : first.list.entries)
-        first_files[entry.path] = identity(first_folder / entry.path);
-
-    ASSERT_EQ(launcher.run({"--baixar-cliente", "--teste"}), 0) << launcher.output();
-    const fs::path second_folder = game / "Versions" / second.release_id;
-    lines = client_log(game);
-    ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines[2], "geração atual: " + test::windows_path(first_folder));
-    EXPECT_EQ(lines.back(), "assinatura do Main: OK");
-    EXPECT_EQ(platform::read_file(game / "active-release", 100).value_or(""), second.release_id);
-    expect_installed(second_folder, second.list);
-
-    EXPECT_FALSE(fs::exists(first_folder));
-
-    // Seen from Linux, Wine's hard links are links of the file system: a file the player does not
-    // own that the new release carries unchanged is the old release's file, not downloaded again;
-    // a changed or new file is downloaded into a file of its own; the player's files are copies.
-    // (Every file of the new release was made while the old release's files still existed, so no
-    // new file can have taken the number of an old one.)
-    std::map<std::string, std::string> first_digests;
-    for (const ReleaseEntry& entry : first.list.entries)
-        first_digests[entry.path] = entry.sha256;
-    const std::vector<std::string> requested = service_->requests_under("/client/releases/" + second.release_id + "/");
-    auto fetched = [&](const std::string& path) {
-        for (const std::string& line : requested)
-            if (line.find("/" + path + " ") != std::string::npos || line.find("/" + path + "?") != std::string::npos)
-                return true;
-        return false;
+    struct Case {
+        const char* label;
+        fs::path folder; // below the test's folder
     };
-    std::size_t linked = 0;
-    std::size_t downloaded = 0;
-    for (const ReleaseEntry& entry : second.list.entries) {
-        SCOPED_TRACE(entry.path);
-        const Identity now = identity(second_folder / entry.path);
-        auto before = first_digests.find(entry.path);
-        const bool unchanged = before != first_digests.end() && before->second == entry.sha256;
-        if (is_user_file(entry.path)) {
-            ASSERT_NE(first_files[entry.path], Identity {});
-            EXPECT_NE(now, first_files[entry.path]);
-            EXPECT_FALSE(fetched(entry.path));
-        } else if (unchanged) {
-            ASSERT_NE(first_files[entry.path], Identity {});
-            EXPECT_EQ(now, first_files[entry.path]);
-            EXPECT_FALSE(fetched(entry.path));
-            ++linked;
-        } else {
-            EXPECT_NE(now, Identity {});
-            EXPECT_TRUE(fetched(entry.path));
-            ++downloaded;
-        }
+    const Case cases[] = {
+        // A player's folder name is rarely plain ASCII.
+        {"a folder with accents", "Jogos Ação"},
+        // A long user name and a folder kept deep in the profile: the release's files lie past the
+        // 260 characters that Win32 file calls take in their plain form.
+        {"a folder of over 200 characters",
+         fs::path("Usuários") / "Maria Eduarda dos Santos Albuquerque"
+             / "OneDrive - Escola Estadual Professora Ana Maria" / "Área de Trabalho" / "Jogos instalados por mim"
+             / "Torvane Online - o cliente completo para jogar com os amigos"},
+    };
+    ASSERT_GT(characters(test::windows_path(game_.path() / cases[1].folder)), 200u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        install_then_update_with_reuse(game_.path() / c.folder);
+        service_.reset();
     }
-    // At least the three old asset blobs are linked; Main.exe and the new blob are downloaded.
-    EXPECT_GE(linked, 3u);
-    EXPECT_GE(downloaded, 2u);
-    EXPECT_TRUE(fetched("Main.exe"));
-    EXPECT_TRUE(fetched(changed_blob));
 }
 
 // A virus scanner reads a download as it is published, sharing no deletion (the download holder,

@@ -59,8 +59,8 @@ TEST(ResourcesTest, VersionBlock)
 }
 
 // The manifest the system reads at start: the launcher's assembly, asInvoker, Windows 10 and 11,
-// per-monitor DPI awareness. (Wine gives every program the desktop's DPI, aware or not, so the
-// awareness itself shows only on Windows.)
+// per-monitor DPI awareness, paths past MAX_PATH. (Wine gives every program the desktop's DPI,
+// aware or not, and enforces no path limit, so both show only on Windows.)
 TEST(ResourcesTest, ApplicationManifest)
 {
     HMODULE self = GetModuleHandleW(nullptr);
@@ -72,7 +72,8 @@ TEST(ResourcesTest, ApplicationManifest)
     for (const char* part : {"name=\"Pellamoor.Launcher\" version=\"1.0.0.0\"",
              "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>",
              "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>", ">true/pm</dpiAware>",
-             ">PerMonitorV2</dpiAwareness>"})
+             ">PerMonitorV2</dpiAwareness>",
+             "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>"})
         EXPECT_NE(manifest.find(part), std::string::npos) << part;
 }
 
