@@ -22,6 +22,7 @@ add_executable(torvane_windows_e2e_launcher WIN32 ${CMAKE_SOURCE_DIR}/src/app/ma
                ${CMAKE_BINARY_DIR}/generated/e2e_build_config.cpp ${CMAKE_SOURCE_DIR}/src/app/windows/torvane.rc)
 torvane_embed_extra_roots(torvane_windows_e2e_launcher ${torvane_windows_e2e_dir}/test-ca.pem)
 target_include_directories(torvane_windows_e2e_launcher PRIVATE ${CMAKE_SOURCE_DIR}/src/app/windows)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/app/windows/torvane.rc PROPERTIES OBJECT_DEPENDS "${torvane_rc_inputs}")
 target_link_libraries(torvane_windows_e2e_launcher PRIVATE torvane_app)
 set_target_properties(torvane_windows_e2e_launcher PROPERTIES OUTPUT_NAME Torvane
                       RUNTIME_OUTPUT_DIRECTORY ${torvane_windows_e2e_dir})

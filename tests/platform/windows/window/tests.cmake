@@ -5,6 +5,7 @@ file(GLOB torvane_windows_window_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_
 add_executable(torvane_platform_windows_window_tests ${torvane_windows_window_test_sources}
                ${CMAKE_CURRENT_LIST_DIR}/test_resources.rc)
 # The resource script takes the launcher's manifest and icon from beside torvane.rc.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/test_resources.rc PROPERTIES OBJECT_DEPENDS "${torvane_rc_inputs}")
 target_include_directories(torvane_platform_windows_window_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}
                            ${CMAKE_SOURCE_DIR}/src/app/windows)
 target_link_libraries(torvane_platform_windows_window_tests PRIVATE torvane_platform torvane_test_support GTest::gtest
