@@ -115,6 +115,35 @@ TEST(HttpAgentTrust, RefusesAServerWithTheTlsLibrarysReason)
     }
 }
 
+// A test CA's certificate whose own ECDSA signature has an r of 31 bytes: valid (OpenSSL verifies
+// it), refused by Wine's chain engine.
+constexpr const char* short_signature_certificate = R"(-----BEGIN CERTIFICATE-----
+MIIBtTCCAV2gAwIBAgIUV5MQij08vJ34ozdvuFnJBKRIHxMwCgYIKoZIzj0EAwIw
+MTEVMBMGA1UECgwMVG9ydmFuZSB0ZXN0MRgwFgYDVQQDDA9zaG9ydCBzaWduYXR1
+cmUwHhcNMjYxMjEyMjAxNDI0WhcNMzYxMjA5MjAxNDI0WjAxMRUwEwYDVQQKDAxU
+b3J2YW5lIHRlc3QxGDAWBgNVBAMMD3Nob3J0IHNpZ25hdHVyZTBZMBMGByqGSM49
+AgEGCCqGSM49AwEHA0IABChIcs8ResqrbSRpAidvmAWz+rTUfRPK0TjQmpPAd3Pd
+F5+N+ZFiBZ53XAeeAMsr4Dw39wS6xERrSBEfGm/i7hajUzBRMB0GA1UdDgQWBBSD
+fsmkVSH4CuvHhMCy2TI+C7duwTAfBgNVHSMEGDAWgBSDfsmkVSH4CuvHhMCy2TI+
+C7duwTAPBgNVHRMBAf8EBTADAQH/MAoGCCqGSM49BAMCA0YAMEMCHw0bGWez05j9
+gBZAbf4wmsk9DcawNDRGQTzEw3El1bYCIBkpUrR7SZCyv4XMlRCqCyD8XIolB1TA
+PU2g7KAO9NDV
+-----END CERTIFICATE-----
+)";
+
+// The servers of these tests are trusted or refused for their names, dates and issuers only:
+// never for an ECDSA signature with a short part, which Wine refuses and Windows accepts.
+TEST(HttpAgentTrust, TestCertificatesCarryNoSignatureThatWineRefuses)
+{
+    EXPECT_FALSE(test::signature_parts_have_full_length(short_signature_certificate));
+    // About one signature in 128 has a short part: a CA's own signature and its server's, 400 times.
+    for (int i = 0; i < 400; ++i) {
+        const test::TestCertificates issued = test::make_test_certificates();
+        ASSERT_TRUE(test::signature_parts_have_full_length(issued.ca_pem)) << "CA " << i;
+        ASSERT_TRUE(test::signature_parts_have_full_length(issued.server_certificate_pem)) << "server " << i;
+    }
+}
+
 TEST(HttpAgentTrust, ExtraRootsWithoutACertificateCannotStartTls)
 {
     EXPECT_FALSE(http_agent(5, 5, "isto não é PEM"));

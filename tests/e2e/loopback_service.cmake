@@ -26,7 +26,10 @@ endfunction()
 # torvane_make_test_ca(<folder>): the certificate authority of the end-to-end tests, made with
 # openssl when a build folder is first configured: <folder>/test-ca.pem, compiled into the
 # loopback launcher as its extra root, and <folder>/test-ca.key, with which each test issues its
-# server's certificate. Both stay in the build folder: nothing that ships trusts them.
+# server's certificate. Both stay in the build folder: nothing that ships trusts them. Its key is
+# RSA: an ECDSA signature has a short r or s about one time in 128, which Wine's chain engine
+# refuses (tests/support/tls_test_server.hpp), and this CA's own signature is made once for the
+# folder's life, so a draw like that would fail every Windows run of the folder.
 function(torvane_make_test_ca folder)
   if(EXISTS "${folder}/test-ca.pem" AND EXISTS "${folder}/test-ca.key")
     return()
@@ -46,7 +49,7 @@ keyUsage = critical,keyCertSign,cRLSign
 subjectKeyIdentifier = hash
 ")
   execute_process(
-    COMMAND "${TORVANE_OPENSSL}" req -x509 -config test-ca.cnf -newkey ec -pkeyopt ec_paramgen_curve:P-256
+    COMMAND "${TORVANE_OPENSSL}" req -x509 -config test-ca.cnf -newkey rsa:2048
             -nodes -days 3650 -keyout test-ca.key -out test-ca.pem
     WORKING_DIRECTORY "${folder}" RESULT_VARIABLE made OUTPUT_QUIET ERROR_VARIABLE errors)
   if(NOT made EQUAL 0)

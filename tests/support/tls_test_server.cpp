@@ -2,6 +2,7 @@
 
 #include <openssl/bn.h>
 #include <openssl/ec.h>
+#include <openssl/ecdsa.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -45,6 +46,22 @@ void add_extension(X509* certificate, X509* issuer, int nid, const char* value)
     X509_EXTENSION_free(extension);
 }
 
+bool signature_parts_full(const X509* certificate)
+{
+    if (X509_get_signature_nid(certificate) != NID_ecdsa_with_SHA256)
+        return true;
+    const ASN1_BIT_STRING* signature = nullptr;
+    X509_get0_signature(&signature, nullptr, certificate);
+    const unsigned char* der = ASN1_STRING_get0_data(signature);
+    ECDSA_SIG* parts = d2i_ECDSA_SIG(nullptr, &der, ASN1_STRING_length(signature));
+    check(parts != nullptr, "read an ECDSA signature");
+    constexpr int p256_bytes = 32;
+    const bool full = BN_num_bytes(ECDSA_SIG_get0_r(parts)) == p256_bytes
+        && BN_num_bytes(ECDSA_SIG_get0_s(parts)) == p256_bytes;
+    ECDSA_SIG_free(parts);
+    return full;
+}
+
 // issuer null: self-signed.
 Certificate make_certificate(EVP_PKEY* key, const char* common_name, X509* issuer, EVP_PKEY* issuer_key,
                              const char* server_names = nullptr,
@@ -79,7 +96,11 @@ Certificate make_certificate(EVP_PKEY* key, const char* common_name, X509* issue
         add_extension(c, signer, NID_subject_alt_name, server_names);
         add_extension(c, signer, NID_authority_key_identifier, "keyid");
     }
-    check(X509_sign(c, issuer_key ? issuer_key : key, EVP_sha256()) > 0, "sign");
+    // ECDSA signs with a fresh random number each time: a signature that Wine would refuse is
+    // made again (signature_parts_have_full_length says why).
+    do {
+        check(X509_sign(c, issuer_key ? issuer_key : key, EVP_sha256()) > 0, "sign");
+    } while (!signature_parts_full(c));
     return certificate;
 }
 
@@ -166,6 +187,11 @@ std::string certificate_der(const std::string& pem)
     std::string bytes(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length));
     OPENSSL_free(der);
     return bytes;
+}
+
+bool signature_parts_have_full_length(const std::string& certificate_pem)
+{
+    return signature_parts_full(read_certificate(certificate_pem).get());
 }
 
 TlsTestServer::TlsTestServer(TestCertificates certificates, SentChain sent) : certificates_(std::move(certificates))

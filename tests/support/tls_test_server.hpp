@@ -46,6 +46,13 @@ TestCertificates make_test_certificates(const char* server_names = loopback_cert
 // A PEM certificate's DER bytes, as Windows' certificate calls take them.
 std::string certificate_der(const std::string& pem);
 
+// False for a certificate signed with ECDSA on P-256 (the curve of every test key) whose r or s
+// is shorter than the curve's 32 bytes, which a leading zero byte makes of about one signature in
+// 128. Such a signature is valid and Windows accepts it, but Wine's chain engine refuses it (as
+// "certificate signature failure", on a root's own signature too), so the test CAs sign such a
+// certificate again and no test under Wine fails for that draw.
+bool signature_parts_have_full_length(const std::string& certificate_pem);
+
 class TlsTestServer {
 public:
     // What the server sends in its handshake: its own certificate, or that and its CA's.
