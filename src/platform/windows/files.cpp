@@ -71,11 +71,12 @@ bool redirects_at(const fs::path& path, DWORD attributes)
 Result<FileInfo> file_info(const fs::path& path, FollowLinks follow)
 {
     FileInfo info;
+    const std::wstring name = extended_path(path);
     // The entry's own attributes: Wine shows a Unix symbolic link to a folder only here and in
     // listings (0x410), and opens it through to its target even with FILE_FLAG_OPEN_REPARSE_POINT.
     DWORD attributes = 0;
     if (follow == FollowLinks::No) {
-        attributes = ::GetFileAttributesW(extended_path(path).c_str());
+        attributes = ::GetFileAttributesW(name.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             DWORD error = ::GetLastError();
             if (is_missing_path_error(error))
@@ -86,7 +87,7 @@ Result<FileInfo> file_info(const fs::path& path, FollowLinks follow)
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow == FollowLinks::No ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     auto open_with = [&](DWORD open_flags) {
         return UniqueHandle(
-            ::CreateFileW(extended_path(path).c_str(), FILE_READ_ATTRIBUTES, share_everything, nullptr, OPEN_EXISTING, open_flags, nullptr));
+            ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, share_everything, nullptr, OPEN_EXISTING, open_flags, nullptr));
     };
     UniqueHandle handle = open_with(flags);
     if (!handle.is_open()) {
@@ -181,18 +182,20 @@ namespace {
 // A link's is left alone; a file kept by a cloud service is a file like any other.
 bool clear_read_only(const fs::path& path)
 {
-    DWORD attributes = ::GetFileAttributesW(extended_path(path).c_str());
+    const std::wstring name = extended_path(path);
+    DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0
         || redirects_at(path, attributes))
         return false;
-    return ::SetFileAttributesW(extended_path(path).c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) != 0;
+    return ::SetFileAttributesW(name.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) != 0;
 }
 
 void restore_read_only(const fs::path& path)
 {
-    DWORD attributes = ::GetFileAttributesW(extended_path(path).c_str());
+    const std::wstring name = extended_path(path);
+    DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES)
-        ::SetFileAttributesW(extended_path(path).c_str(), attributes | FILE_ATTRIBUTE_READONLY);
+        ::SetFileAttributesW(name.c_str(), attributes | FILE_ATTRIBUTE_READONLY);
 }
 
 } // namespace
@@ -201,9 +204,10 @@ Status sync_file(const fs::path& path)
 {
     // FlushFileBuffers needs write access; folders open only with backup semantics. A scanner
     // that reads the file just written may share no writing for a moment.
+    const std::wstring name = extended_path(path);
     UniqueHandle file;
     const DWORD error = retry_while_held([&]() -> DWORD {
-        file = UniqueHandle(::CreateFileW(extended_path(path).c_str(), GENERIC_WRITE, share_everything, nullptr, OPEN_EXISTING,
+        file = UniqueHandle(::CreateFileW(name.c_str(), GENERIC_WRITE, share_everything, nullptr, OPEN_EXISTING,
                                           FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         return file.is_open() ? ERROR_SUCCESS : ::GetLastError();
     });
@@ -217,13 +221,15 @@ Status sync_file(const fs::path& path)
 Status replace_rename(const fs::path& from, const fs::path& to)
 {
     constexpr DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    const std::wstring from_name = extended_path(from);
+    const std::wstring to_name = extended_path(to);
     // Either file may be held for a moment by a scanner that shares no deletion.
     const DWORD error = retry_while_held([&]() -> DWORD {
-        if (::MoveFileExW(extended_path(from).c_str(), extended_path(to).c_str(), flags))
+        if (::MoveFileExW(from_name.c_str(), to_name.c_str(), flags))
             return ERROR_SUCCESS;
         DWORD error = ::GetLastError();
         if (error == ERROR_ACCESS_DENIED && clear_read_only(to)) {
-            if (::MoveFileExW(extended_path(from).c_str(), extended_path(to).c_str(), flags))
+            if (::MoveFileExW(from_name.c_str(), to_name.c_str(), flags))
                 return ERROR_SUCCESS;
             error = ::GetLastError();
             restore_read_only(to);
@@ -248,7 +254,8 @@ enum class WaitForHolder { No, Yes };
 
 Status delete_entry(const fs::path& path, WaitForHolder wait)
 {
-    DWORD attributes = ::GetFileAttributesW(extended_path(path).c_str());
+    const std::wstring name = extended_path(path);
+    DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD error = ::GetLastError();
         return is_missing_path_error(error) ? Status() : Status(failure(os_error_text(static_cast<int>(error))));
@@ -260,7 +267,7 @@ Status delete_entry(const fs::path& path, WaitForHolder wait)
     // A link to a folder (a directory symbolic link, a junction) is removed as a folder entry;
     // its target is left alone.
     const bool folder_link = (attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    auto remove = [&] { return folder_link ? ::RemoveDirectoryW(extended_path(path).c_str()) : ::DeleteFileW(extended_path(path).c_str()); };
+    auto remove = [&] { return folder_link ? ::RemoveDirectoryW(name.c_str()) : ::DeleteFileW(name.c_str()); };
     auto attempt = [&]() -> DWORD {
         if (remove())
             return ERROR_SUCCESS;
@@ -292,7 +299,8 @@ Status create_folders(const fs::path& path)
 {
     if (path.empty())
         return {};
-    DWORD attributes = ::GetFileAttributesW(extended_path(path).c_str());
+    const std::wstring name = extended_path(path);
+    DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
             return {};
@@ -301,11 +309,11 @@ Status create_folders(const fs::path& path)
     fs::path parent = path.parent_path();
     if (!parent.empty() && parent != path)
         TRY(create_folders(parent));
-    if (::CreateDirectoryW(extended_path(path).c_str(), nullptr))
+    if (::CreateDirectoryW(name.c_str(), nullptr))
         return {};
     DWORD error = ::GetLastError();
     // Another process may have made it meanwhile.
-    attributes = ::GetFileAttributesW(extended_path(path).c_str());
+    attributes = ::GetFileAttributesW(name.c_str());
     if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return {};
     return failure(os_error_text(static_cast<int>(error)));
@@ -313,11 +321,12 @@ Status create_folders(const fs::path& path)
 
 Status set_read_only(const fs::path& path, bool read_only)
 {
-    DWORD attributes = ::GetFileAttributesW(extended_path(path).c_str());
+    const std::wstring name = extended_path(path);
+    DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return failure(last_os_error_text());
     DWORD wanted = read_only ? (attributes | FILE_ATTRIBUTE_READONLY) : (attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-    if (wanted != attributes && !::SetFileAttributesW(extended_path(path).c_str(), wanted))
+    if (wanted != attributes && !::SetFileAttributesW(name.c_str(), wanted))
         return failure(last_os_error_text());
     return {};
 }

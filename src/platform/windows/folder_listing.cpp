@@ -55,9 +55,10 @@ Status remove_folder_entry(const fs::path& path, const FolderEntry& entry)
 {
     if (entry.kind != FileKind::Directory)
         return remove_file(path);
+    const std::wstring name = extended_path(path);
     // An indexer or a backup tool may hold the folder for a moment, sharing no deletion.
     const DWORD error = retry_while_held([&]() -> DWORD {
-        if (::RemoveDirectoryW(extended_path(path).c_str()))
+        if (::RemoveDirectoryW(name.c_str()))
             return ERROR_SUCCESS;
         const DWORD error = ::GetLastError();
         return is_missing_path_error(error) ? ERROR_SUCCESS : error;

@@ -19,9 +19,10 @@ HANDLE handle_of(const FileDescriptor& fd) { return handle_from_descriptor(fd.ge
 // thread's last error is the one met.
 UniqueHandle open_new(const std::filesystem::path& path)
 {
+    const std::wstring name = extended_path(path);
     UniqueHandle file;
     const DWORD error = retry_while_held([&]() -> DWORD {
-        file = UniqueHandle(::CreateFileW(extended_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+        file = UniqueHandle(::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         return file.is_open() ? ERROR_SUCCESS : ::GetLastError();
     });
