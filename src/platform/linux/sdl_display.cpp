@@ -29,6 +29,8 @@ Result<SdlVideo> SdlVideo::start()
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        x11::let_events_to_gone_windows_pass();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return failure(std::string("Não foi possível conectar à tela: ") + SDL_GetError());
     return SdlVideo();

@@ -2,14 +2,39 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 namespace torvane::platform::x11 {
+
+namespace {
+
+using ErrorHandler = int (*)(Display*, XErrorEvent*);
+
+// Errors arrive on whichever thread reads a connection.
+std::atomic<ErrorHandler> handler_before_ours = nullptr;
+
+int pass_events_to_gone_windows(Display* display, XErrorEvent* error)
+{
+    if (error->request_code == X_SendEvent && error->error_code == BadWindow)
+        return 0;
+    return handler_before_ours.load()(display, error);
+}
+
+} // namespace
+
+void let_events_to_gone_windows_pass()
+{
+    ErrorHandler previous = XSetErrorHandler(pass_events_to_gone_windows);
+    if (previous != pass_events_to_gone_windows)
+        handler_before_ours = previous;
+}
 
 std::optional<float> xft_dpi_from_resources(std::string_view resources)
 {

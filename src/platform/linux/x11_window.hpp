@@ -1,6 +1,6 @@
 // What the window host asks of X11 directly, where SDL has no call or its result is not what the
 // launcher needs: the Xft.dpi resource and the screen's own DPI, the window's WM_CLASS, WM_NAME,
-// decorations and its icon at several sizes.
+// decorations and its icon at several sizes; and the one X error the launcher lets pass.
 #pragma once
 
 #include "platform/window_host.hpp"
@@ -43,5 +43,14 @@ void set_undecorated(Display* display, XWindow window);
 
 // _NET_WM_ICON with every icon given, so the desktop picks the size it draws.
 void set_window_icons(Display* display, XWindow window, std::span<const WindowIcon> icons);
+
+// Makes an event sent to a window that no longer exists (BadWindow on SendEvent) no error; every
+// other X error goes to the handler found, Xlib's default one ending the process. SDL wakes a
+// waiting window from another thread by sending it an event on a connection of its own, so a
+// wake-up sent just before the window is destroyed can reach the server after it; the error
+// comes back at the latest when SDL closes that connection. Called only while SDL's video is
+// not running: SDL keeps the handler it finds, calls it from its own and puts it back when it
+// stops, so installing ours over SDL's would make the two call each other.
+void let_events_to_gone_windows_pass();
 
 } // namespace torvane::platform::x11

@@ -1,8 +1,11 @@
 #include "platform/window_host.hpp"
+#include "platform/linux/sdl_display.hpp"
 #include "support/temp_dir.hpp"
 #include "support/xvfb_display.hpp"
 
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -449,6 +452,58 @@ TEST_F(WindowHostTest, WakerFromAnotherThreadAndAfterTheWindowIsGone)
     window.reset();
     std::thread after([wake] { wake(); }); // after the window object is gone
     after.join();
+}
+
+// SDL wakes a waiting window from a worker with an event sent on a connection of its own; one sent
+// just before the window is destroyed can reach the server after it and fail, and Xlib's default
+// handler would end the launcher for it. Each case runs in a process of its own: a connection of
+// that process sends the request naming a window that is gone, while SDL's video runs and again
+// after it stopped (SDL reads the failure of a last wake-up when it closes its connection then).
+TEST_F(WindowHostTest, OnlyAnEventSentToAWindowAlreadyGoneIsNoError)
+{
+    ASSERT_TRUE(start_display());
+    struct Case {
+        const char* what;
+        void (*request)(::Display*, ::Window);
+        int exit_code;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"an event sent to it",
+            [](::Display* x, ::Window gone) {
+                XEvent event {};
+                event.xclient.type = ClientMessage;
+                event.xclient.window = gone;
+                event.xclient.format = 8;
+                XSendEvent(x, gone, False, NoEventMask, &event);
+            },
+            0, "^$"},
+        {"any other request", [](::Display* x, ::Window gone) { XMapWindow(x, gone); }, 1,
+            "BadWindow.*X_MapWindow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto send_to_a_gone_window = [&c] {
+            ::Display* x = XOpenDisplay(nullptr);
+            ::Window gone = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+            XDestroyWindow(x, gone);
+            c.request(x, gone);
+            XSync(x, False);
+            XCloseDisplay(x);
+        };
+        EXPECT_EXIT(
+            {
+                XSetErrorHandler(nullptr); // the test's own connection ignores every error
+                auto info = open_display();
+                if (!info)
+                    std::_Exit(3);
+                send_to_a_gone_window();
+                video_held_for_window().reset();
+                send_to_a_gone_window();
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(c.exit_code), c.output);
+    }
 }
 
 TEST_F(WindowHostTest, CloseRequestMinimiseRestoreAndDrag)
