@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace torvane {
 namespace {
@@ -30,8 +31,12 @@ TEST(ToolMessageBox, TheGeneratorShowsItsResultInABoxOnTheDisplay)
         ::execl(TORVANE_PROGRAM, TORVANE_PROGRAM, "--gerar-manifesto", game.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    // The box is captioned "Torvane" and waits for the player.
-    bool shown = test::wait_until([&] { return !display->windows_titled("Torvane").empty(); }, 20s);
+    // The box is captioned "Torvane" and waits for the player. Return is typed once the box has
+    // the keyboard focus, which the window manager gives it a moment after it shows.
+    bool shown = test::wait_until([&] {
+        std::vector<unsigned long> boxes = display->windows_titled("Torvane");
+        return boxes.size() == 1 && display->has_focus(boxes[0]);
+    }, 20s);
     int status = 0;
     EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the generator ended without waiting for its box";
     if (shown)

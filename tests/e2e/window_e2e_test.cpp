@@ -262,6 +262,11 @@ TEST_F(WindowEndToEnd, AClientWhoseSignatureFailsShowsTheErrorAndPlayStaysReady)
         bool shown = click_until(*placed, play_x, play_y, [&] { return named_windows() >= 2u; }, 20s);
         screenshot("error-box-" + std::to_string(attempt));
         ASSERT_TRUE(shown) << launcher_output();
+        // Return is typed once the box has the focus, which it gets a moment after it shows.
+        ASSERT_TRUE(test::wait_until([&] {
+            std::vector<unsigned long> boxes = display_->windows_transient_for(window_);
+            return boxes.size() == 1 && display_->has_focus(boxes[0]);
+        }));
         EXPECT_TRUE(display_->xdotool({"key", "Return"}));
         ASSERT_TRUE(test::wait_until([&] { return named_windows() == 1u; }, 10s));
     }

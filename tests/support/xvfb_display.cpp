@@ -435,6 +435,17 @@ bool XvfbDisplay::is_viewable(unsigned long window) const
     return x && XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable;
 }
 
+bool XvfbDisplay::has_focus(unsigned long window) const
+{
+    Display* x = connection();
+    if (!x)
+        return false;
+    Window focus = None;
+    int revert_to = 0;
+    XGetInputFocus(x, &focus, &revert_to);
+    return focus == window;
+}
+
 bool XvfbDisplay::is_iconic(unsigned long window) const
 {
     std::vector<unsigned long> state = word_property(window, "WM_STATE");
