@@ -211,8 +211,7 @@ Status sync_file(const fs::path& path)
                                           FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         return file.is_open() ? ERROR_SUCCESS : ::GetLastError();
     });
-    if (error != ERROR_SUCCESS)
-        return failure(os_error_text(static_cast<int>(error)));
+    TRY(status_of(error));
     if (!::FlushFileBuffers(file.get()))
         return failure(last_os_error_text());
     return {};
@@ -224,7 +223,7 @@ Status replace_rename(const fs::path& from, const fs::path& to)
     const std::wstring from_name = extended_path(from);
     const std::wstring to_name = extended_path(to);
     // Either file may be held for a moment by a scanner that shares no deletion.
-    const DWORD error = retry_while_held([&]() -> DWORD {
+    return status_of(retry_while_held([&]() -> DWORD {
         if (::MoveFileExW(from_name.c_str(), to_name.c_str(), flags))
             return ERROR_SUCCESS;
         DWORD error = ::GetLastError();
@@ -235,10 +234,7 @@ Status replace_rename(const fs::path& from, const fs::path& to)
             restore_read_only(to);
         }
         return error;
-    });
-    if (error != ERROR_SUCCESS)
-        return failure(os_error_text(static_cast<int>(error)));
-    return {};
+    }));
 }
 
 Status make_hard_link(const fs::path& existing, const fs::path& link)
@@ -282,10 +278,7 @@ Status delete_entry(const fs::path& path, WaitForHolder wait)
         }
         return error;
     };
-    const DWORD error = wait == WaitForHolder::Yes ? retry_while_held(attempt) : attempt();
-    if (error != ERROR_SUCCESS)
-        return failure(os_error_text(static_cast<int>(error)));
-    return {};
+    return status_of(wait == WaitForHolder::Yes ? retry_while_held(attempt) : attempt());
 }
 
 } // namespace

@@ -57,15 +57,12 @@ Status remove_folder_entry(const fs::path& path, const FolderEntry& entry)
         return remove_file(path);
     const std::wstring name = extended_path(path);
     // An indexer or a backup tool may hold the folder for a moment, sharing no deletion.
-    const DWORD error = retry_while_held([&]() -> DWORD {
+    return status_of(retry_while_held([&]() -> DWORD {
         if (::RemoveDirectoryW(name.c_str()))
             return ERROR_SUCCESS;
         const DWORD error = ::GetLastError();
         return is_missing_path_error(error) ? ERROR_SUCCESS : error;
-    });
-    if (error != ERROR_SUCCESS)
-        return failure(os_error_text(static_cast<int>(error)));
-    return {};
+    }));
 }
 
 } // namespace torvane::platform

@@ -1,5 +1,7 @@
 #include "platform/windows/held_files.hpp"
 
+#include "platform/files.hpp"
+
 #include <algorithm>
 
 namespace torvane::platform {
@@ -28,6 +30,13 @@ DWORD retry_while_held(const std::function<DWORD()>& attempt)
         ::Sleep(static_cast<DWORD>(std::min(sleep, left).count()));
         sleep = std::min(sleep * 2, longest_sleep);
     }
+}
+
+Status status_of(DWORD error)
+{
+    if (error != ERROR_SUCCESS)
+        return failure(os_error_text(static_cast<int>(error)));
+    return {};
 }
 
 } // namespace torvane::platform

@@ -29,6 +29,9 @@ bool may_be_held_for_a_moment(DWORD error);
 // have without the wait.
 DWORD retry_while_held(const std::function<DWORD()>& attempt);
 
+// ERROR_SUCCESS as success; any other Win32 error as a failure with the system's text for it.
+Status status_of(DWORD error);
+
 // remove_file without waiting for a holder to let go: for the in-use test of a release's
 // executable, where a refusal is the answer and costs nothing (the release stays until the next
 // prune), and a running game must not make every update wait.
