@@ -43,8 +43,13 @@ struct ProcessStat {
 
 std::optional<ProcessStat> process_stat(long pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::string text;
+    try {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::ios_base::failure&) {
+        return std::nullopt; // the process ended while its file was read (ESRCH)
+    }
     std::size_t close = text.rfind(')');
     if (close == std::string::npos)
         return std::nullopt;
@@ -107,6 +112,12 @@ TEST(StartDetached, RunsInItsFolderWithArgumentsInheritingOnlyTheOneDescriptor)
     fs::create_directories(folder);
     fs::path record = dir.path() / "record";
     fs::path locked_file = dir.write("Main.exe.lock", "x");
+    // However the test ends, the stand-in ends too: left running, it would hold the test's output
+    // open and keep the test runner waiting.
+    struct EndsTheStandIn {
+        fs::path release;
+        ~EndsTheStandIn() { std::ofstream {release}; }
+    } ends_the_stand_in {folder / "release"};
 
     int share_lock = ::open(locked_file.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(share_lock, 0);
@@ -142,7 +153,7 @@ TEST(StartDetached, RunsInItsFolderWithArgumentsInheritingOnlyTheOneDescriptor)
     ::close(share_lock);
     EXPECT_FALSE(try_exclusive_lock(locked_file));
 
-    dir.write("release folder/release", "");
+    std::ofstream {ends_the_stand_in.release};
     EXPECT_TRUE(test::wait_until([&] { return try_exclusive_lock(locked_file); }));
     EXPECT_TRUE(zombie_children().empty());
 }
