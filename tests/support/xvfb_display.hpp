@@ -91,7 +91,7 @@ public:
     std::optional<std::pair<std::string, std::string>> window_class(unsigned long window) const;
     std::optional<WindowGeometry> geometry(unsigned long window) const;
     bool is_viewable(unsigned long window) const;
-    // The window that has the keyboard focus, so that keys typed now go to it.
+    // Whether the window has the keyboard focus, so that keys typed now go to it.
     bool has_focus(unsigned long window) const;
     // The window manager's _NET_WM_STATE contains _NET_WM_STATE_HIDDEN, or WM_STATE is iconic.
     bool is_iconic(unsigned long window) const;

@@ -3,10 +3,12 @@
 // accents and in one deep enough for its files to lie past MAX_PATH), and the refusal of a
 // service whose certificate names another host, comes from a CA it does not trust or has expired.
 #include "platform/files.hpp"
+#include "platform/unicode.hpp"
 #include "release_keys.hpp"
 #include "release_service.hpp"
 #include "support/linux/program_run.hpp"
 #include "support/sample_client.hpp"
+#include "support/xvfb_display.hpp"
 #include "update/asset_workers.hpp"
 #include "update/digest.hpp"
 #include "update/install_folders.hpp"
@@ -18,10 +20,8 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <chrono>
 #include <map>
-#include <thread>
 
 namespace torvane {
 namespace {
@@ -186,13 +186,6 @@ protected:
     test::TempDir game_;
 };
 
-// The number of characters of a UTF-8 text, as Windows counts a path's length (every character
-// here is one UTF-16 unit).
-std::size_t characters(const std::string& text)
-{
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
 TEST_F(WindowsClientDownload, InstallsAReleaseAndTheNextReusesUnchangedFilesByHardLinks)
 {
     struct Case {
@@ -209,7 +202,8 @@ TEST_F(WindowsClientDownload, InstallsAReleaseAndTheNextReusesUnchangedFilesByHa
              / "OneDrive - Escola Estadual Professora Ana Maria" / "Área de Trabalho" / "Jogos instalados por mim"
              / "Torvane Online - o cliente completo para jogar com os amigos"},
     };
-    ASSERT_GT(characters(test::windows_path(game_.path() / cases[1].folder)), 200u);
+    // Windows counts a path's length in UTF-16 units.
+    ASSERT_GT(platform::to_wide(test::windows_path(game_.path() / cases[1].folder)).size(), 200u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         install_then_update_with_reuse(game_.path() / c.folder);
@@ -258,9 +252,8 @@ TEST_F(WindowsClientDownload, ADownloadHeldForAMomentIsPublishedOnceLetGo)
                                              std::to_string(c.hold_ms), test::windows_path(ready)},
                                             game_.path() / "holder.out");
         ASSERT_GT(holding, 0);
-        for (int waited = 0; !fs::exists(ready) && waited < 600; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(fs::exists(ready)) << "the holder did not start";
+        ASSERT_TRUE(test::wait_until([&] { return fs::exists(ready); }, std::chrono::seconds(60)))
+            << "the holder did not start";
 
         const int exit_code = launcher.run({"--baixar-cliente", "--teste"});
         // The holder saw the download complete and held it.

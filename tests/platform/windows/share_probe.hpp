@@ -17,22 +17,33 @@ inline std::filesystem::path share_probe_path()
     return platform::executable_path().parent_path() / L"torvane_share_probe.exe";
 }
 
-// The probe's exit code: 0 when the operation worked, else its Win32 error code.
-inline DWORD run_share_probe(const wchar_t* action, std::initializer_list<std::filesystem::path> files)
+// Starts the probe with the arguments (after the program's name); its thread handle is closed.
+// Null when it could not start.
+inline HANDLE start_share_probe(const std::wstring& arguments)
 {
-    std::wstring command = L"\"" + share_probe_path().native() + L"\" " + action;
-    for (const auto& file : files)
-        command += L" \"" + file.native() + L"\"";
+    std::wstring command = L"\"" + share_probe_path().native() + L"\" " + arguments;
     STARTUPINFOW startup {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process {};
     if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return 0xFFFFFFFF;
-    ::WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0xFFFFFFFF;
-    ::GetExitCodeProcess(process.hProcess, &code);
+        return nullptr;
     ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+    return process.hProcess;
+}
+
+// The probe's exit code: 0 when the operation worked, else its Win32 error code.
+inline DWORD run_share_probe(const wchar_t* action, std::initializer_list<std::filesystem::path> files)
+{
+    std::wstring arguments = action;
+    for (const auto& file : files)
+        arguments += L" \"" + file.native() + L"\"";
+    const HANDLE process = start_share_probe(arguments);
+    if (!process)
+        return 0xFFFFFFFF;
+    ::WaitForSingleObject(process, INFINITE);
+    DWORD code = 0xFFFFFFFF;
+    ::GetExitCodeProcess(process, &code);
+    ::CloseHandle(process);
     return code;
 }
 
@@ -47,15 +58,11 @@ public:
         const std::wstring event_name =
             L"torvane-probe-hold-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(next++);
         ready_ = ::CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
-        std::wstring command = L"\"" + share_probe_path().native() + L"\" hold \"" + file.native() + L"\" " +
-                               std::to_wstring(hold.count()) + L" " + event_name;
-        STARTUPINFOW startup {};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process {};
-        if (!ready_ || !::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        if (!ready_)
             return;
-        ::CloseHandle(process.hThread);
-        process_ = process.hProcess;
+        process_ = start_share_probe(L"hold \"" + file.native() + L"\" " + std::to_wstring(hold.count()) + L" " + event_name);
+        if (!process_)
+            return;
         // Ready, or ended without holding.
         const HANDLE either[] = {ready_, process_};
         holding_ = ::WaitForMultipleObjects(2, either, FALSE, 60'000) == WAIT_OBJECT_0;
